@@ -2,6 +2,7 @@
 // as error reports (9999) to the listener entry the platform library looks up in the
 // program, across processes; other notifications print only their code.
 #include <gtest/gtest.h>
+#include <signal.h>
 
 #include "host_tools.h"
 #include "kavo_test_support.h"
@@ -20,6 +21,15 @@ std::string report(pid_t pid, long code) {
 
 class DiagListener : public ::testing::Test {
 protected:
+    void TearDown() override {
+        if (!mService) return;
+        // The service stops cleanly on SIGTERM (and the sanitizer builds check it on the way out).
+        mService->signal(SIGTERM);
+        EXPECT_TRUE(mService->waitExit(10s));
+        EXPECT_EQ(mService->exitCode(), 0) << mService->errorOutput();
+        EXPECT_FALSE(fileExists(mSocket));
+    }
+
     void startService() {
         mService = std::make_unique<Process>(std::vector<std::string>{binPath("kavotv_msgd"), "-s", mSocket});
         ASSERT_TRUE(mService->waitForOutput("listening on", 10s)) << mService->errorOutput();
@@ -109,9 +119,11 @@ TEST_F(DiagListener, RunsOnWithoutMessageService) {
     auto listener = startListener(true);
     ASSERT_TRUE(listener->waitForOutput(kMainEnd, 15s)) << listener->errorOutput();
     EXPECT_NE(listener->output().find("--------resist_error_process_thread end----------"), std::string::npos);
+    // Standard error has its own pipe: wait for all of it.
+    EXPECT_TRUE(waitFor([&] { return countOccurrences(listener->errorOutput(), "tos_log_set_errcode(") == 3; }, 10s))
+        << listener->errorOutput();
     EXPECT_NE(listener->errorOutput().find("sbinder_start: message service not reachable"), std::string::npos)
         << listener->errorOutput();
-    EXPECT_EQ(countOccurrences(listener->errorOutput(), "tos_log_set_errcode("), 3u) << listener->errorOutput();
     EXPECT_TRUE(listener->running());
     EXPECT_EQ(countOccurrences(readFile(mLog), " ERROR "), 3u);  // logging does not need the service
 }

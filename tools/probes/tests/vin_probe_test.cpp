@@ -135,7 +135,8 @@ TEST_P(VinProbeEvent, ReappliesModeChangedHandlingToWindowZero) {
     size_t mark = mProbe->mark();
     RunResult r = ctl({"event", std::to_string(c.window), std::to_string(c.value)});
     ASSERT_EQ(r.exitCode, 0) << r.out << r.err;
-    // The control answer comes after the callback returned, so its output is complete.
+    // The answer comes after the callback returned; its output may still be in the pipe.
+    ASSERT_TRUE(mProbe->waitForOutput(kHandled, 10s, mark)) << mProbe->output().substr(mark);
     std::string out = mProbe->output().substr(mark);
     EXPECT_NE(out.find(std::string("VIN_Event ************= ") + c.name + " \n"), std::string::npos) << out;
     for (int line : {136, 137, 138})
