@@ -8,9 +8,8 @@ extern "C" int32_t tmb_get_audio_cover(const char* path, const char* outpath) {
         tmb::report("audio cover: missing path");
         return TMB_ERR_ARGUMENT;
     }
-    const char* format = tmb::outputFormat(outpath);
-    if (!format) return TMB_ERR_OUTPUT;
-    int32_t rc = tmb::checkSource(path);
+    const char* format = nullptr;
+    int32_t rc = tmb::checkRequest(path, outpath, &format);
     if (rc != TMB_OK) return rc;
 
     tmb::MediaFile media;

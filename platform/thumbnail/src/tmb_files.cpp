@@ -15,6 +15,8 @@
 
 namespace tmb {
 
+namespace {
+
 int32_t checkSource(const char* path) {
     int fd = open(path, O_RDONLY | O_CLOEXEC | O_NONBLOCK);
     if (fd < 0) {
@@ -47,6 +49,14 @@ const char* outputFormat(const char* outpath) {
             if (strcasecmp(dot, f.extension) == 0) return f.format;
     report("output %s: unsupported extension (use .png, .jpg, .jpeg or .bmp)", outpath);
     return nullptr;
+}
+
+}  // namespace
+
+int32_t checkRequest(const char* path, const char* outpath, const char** format) {
+    *format = outputFormat(outpath);
+    if (!*format) return TMB_ERR_OUTPUT;
+    return checkSource(path);
 }
 
 int32_t writeImage(GdkPixbuf* image, int32_t width, int32_t height, const char* format, const char* outpath) {

@@ -7,11 +7,10 @@
 
 namespace tmb {
 
-// TMB_OK when path names a readable regular file; says why not otherwise.
-int32_t checkSource(const char* path);
-
-// gdk-pixbuf format name for the output path's extension, or null (and a message).
-const char* outputFormat(const char* outpath);
+// Checks a request before any decoding: the output's extension names a format we write
+// (its gdk-pixbuf name goes to *format) and the source is a readable, non-empty regular
+// file. TMB_OK, or the error code after saying why.
+int32_t checkRequest(const char* path, const char* outpath, const char** format);
 
 // Scales image to fit width x height (aspect ratio kept) when width > 0, then writes it
 // in format to outpath in one atomic step and reads it back to make sure it is valid.

@@ -9,9 +9,8 @@ extern "C" int32_t tmb_get_photo_thumbnail(const char* path, const char* outpath
         tmb::report("photo thumbnail: missing path or bad size");
         return TMB_ERR_ARGUMENT;
     }
-    const char* format = tmb::outputFormat(outpath);
-    if (!format) return TMB_ERR_OUTPUT;
-    int32_t rc = tmb::checkSource(path);
+    const char* format = nullptr;
+    int32_t rc = tmb::checkRequest(path, outpath, &format);
     if (rc != TMB_OK) return rc;
 
     // Decode straight to a box the size of the larger side (JPEG decodes at reduced

@@ -11,9 +11,8 @@ extern "C" int32_t tmb_get_video_thumbnail(const char* path, const char* outpath
         tmb::report("video thumbnail: missing path, negative position or bad size");
         return TMB_ERR_ARGUMENT;
     }
-    const char* format = tmb::outputFormat(outpath);
-    if (!format) return TMB_ERR_OUTPUT;
-    int32_t rc = tmb::checkSource(path);
+    const char* format = nullptr;
+    int32_t rc = tmb::checkRequest(path, outpath, &format);
     if (rc != TMB_OK) return rc;
 
     tmb::MediaFile media;
