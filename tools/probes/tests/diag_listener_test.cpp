@@ -3,6 +3,12 @@
 // program, across processes; other notifications print only their code.
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+#include <cstdint>
+#include <cstdio>
 
 #include "host_tools.h"
 #include "kavo_test_support.h"
@@ -126,6 +132,26 @@ TEST_F(DiagListener, RunsOnWithoutMessageService) {
         << listener->errorOutput();
     EXPECT_TRUE(listener->running());
     EXPECT_EQ(countOccurrences(readFile(mLog), " ERROR "), 3u);  // logging does not need the service
+}
+
+TEST_F(DiagListener, ServiceDropsMalformedClientAndServesOn) {
+    startService();
+    // A frame header announcing a payload far beyond the limit.
+    sockaddr_un addr{};
+    addr.sun_family = AF_UNIX;
+    std::snprintf(addr.sun_path, sizeof addr.sun_path, "%s", mSocket.c_str());
+    int fd = socket(AF_UNIX, SOCK_STREAM, 0);
+    ASSERT_EQ(connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr), 0);
+    const uint32_t header[5] = {3, 42, 0, 0, 0x7fffffff};
+    ASSERT_EQ(write(fd, header, sizeof header), static_cast<ssize_t>(sizeof header));
+    char c = 0;
+    EXPECT_EQ(read(fd, &c, 1), 0);  // the service hung up on it
+    close(fd);
+    EXPECT_TRUE(mService->waitForOutput("malformed frame", 10s));
+
+    RunResult r = msgctl({"errcode", "1234", "5"});
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_NE(msgctl({"errcodes"}).out.find("pid=1234 code=5 count=1"), std::string::npos);
 }
 
 TEST(DiagListenerProgram, ExportsTheListenerEntry) {

@@ -95,6 +95,8 @@ struct Made {
     const char* format;
 };
 
+void PrintTo(const Made& c, std::ostream* os) { *os << c.source << " as " << c.type << " -> " << c.output; }
+
 class ThumbnailMade : public ThumbnailProbe, public ::testing::WithParamInterface<Made> {};
 
 TEST_P(ThumbnailMade, WritesImageOfExpectedSizeAndFormat) {
@@ -133,6 +135,8 @@ struct Refused {
     const char* type;
     const char* reason;
 };
+
+void PrintTo(const Refused& c, std::ostream* os) { *os << c.source << " as " << c.type << " -> " << c.output; }
 
 class ThumbnailRefused : public ThumbnailProbe, public ::testing::WithParamInterface<Refused> {};
 

@@ -112,6 +112,8 @@ struct EventCase {
     const char* name;
 };
 
+void PrintTo(const EventCase& c, std::ostream* os) { *os << "window " << c.window << " event " << c.value; }
+
 class VinProbeEvent : public VinProbe, public ::testing::WithParamInterface<EventCase> {};
 
 TEST_P(VinProbeEvent, ReappliesModeChangedHandlingToWindowZero) {
@@ -193,6 +195,10 @@ struct ControlCase {
     int exitCode;
     const char* answer;
 };
+
+void PrintTo(const ControlCase& c, std::ostream* os) {
+    for (const std::string& arg : c.args) *os << arg << ' ';
+}
 
 class BoardControl : public VinProbe, public ::testing::WithParamInterface<ControlCase> {};
 
