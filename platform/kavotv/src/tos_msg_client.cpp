@@ -3,6 +3,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cstdio>
 #include <mutex>
 #include <thread>
@@ -25,6 +26,7 @@ public:
             std::lock_guard<std::mutex> lock(mMutex);
             fd = mFd;
         }
+        mClosing = true;
         if (fd >= 0) shutdown(fd, SHUT_RDWR);  // ends the reader's blocking read
         if (mReader.joinable()) mReader.join();
         if (fd >= 0) close(fd);
@@ -82,9 +84,11 @@ private:
                 cb.first(&msg, cb.second);
             }
         }
+        if (!mClosing) std::fprintf(stderr, "libkavotv: connection to the message service lost\n");
     }
 
     std::mutex mMutex;
+    std::atomic<bool> mClosing{false};
     int mFd = -1;
     std::thread mReader;
     std::vector<std::pair<tos_msg_callback_t, void*>> mCallbacks;
