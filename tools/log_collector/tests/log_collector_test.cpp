@@ -4,6 +4,10 @@
 
 #include <time.h>
 
+#include <algorithm>
+
+#include <filesystem>
+
 #include "log_scene.h"
 
 using namespace kavo_test;
@@ -14,9 +18,24 @@ namespace {
 
 const auto kPass = 8s;  // generous bound for one 3 s pass and its commands
 
-Call call(std::initializer_list<std::string> items) { return Call(items); }
+// Calls of the logcat fake that started a collector (those that name an output file).
+std::vector<Call> logcatRuns(const LogScene& scene) {
+    std::vector<Call> runs;
+    for (const auto& c : scene.calls("logcat")) {
+        if (std::find(c.begin(), c.end(), "-f") != c.end()) runs.push_back(c);
+    }
+    return runs;
+}
 
-std::string stickDir(const std::string& stick) { return "/mnt/usb/" + stick + "/kavolog/"; }
+size_t countCalls(const LogScene& scene, const Call& expected) {
+    const auto all = scene.calls(expected[0]);
+    return std::count(all.begin(), all.end(), expected);
+}
+
+std::string littleEndian(uint32_t v) {
+    return std::string{char(v & 0xff), char((v >> 8) & 0xff), char((v >> 16) & 0xff),
+                       char((v >> 24) & 0xff)};
+}
 
 }  // namespace
 
@@ -31,4 +50,112 @@ TEST(LogCollectorCli, HelpPrintsUsageAndExits) {
               " -t \t<module-names>    modules set to be trace level, separate by '/'\n"
               " -d \t<module-names>    modules set to be debug level, separate by '/'\n"
               " -i \t<module-names>    modules set to be info level, separate by '/'\n\n");
+}
+
+// A prepared stick from insertion to pull-out on an Android platform with the default
+// level mode: detection, the marker's options every pass, the stop protocol and the
+// collection that follows it, a stick change and the pull-out.
+TEST(LogCollectorLoop, StickLifecycleStopChangeAndPullOut) {
+    TempDir host("logcol_host");
+    std::string whitelistExe = host.file("voziriruduruz");
+    std::filesystem::copy_file(binPath("log_fake_tool"), whitelistExe);
+    Process whitelisted({whitelistExe});
+
+    LogScene scene;
+    scene.seedStandardFakes();
+    scene.seedFile("system/bin/sh", "");  // marks an Android platform
+    scene.seedFile("userdata/runingtime.bin",
+                   littleEndian(31536000 + 2592000 + 86400 + 3600 + 60 + 1));
+    scene.seedFile("mnt/usb/nomark/kavolog/kavolog_0001_20200101_1200.txt", "old\n");
+    scene.seedFile("mnt/usb/A/kavolog.txt", "");
+    scene.seedFile("mnt/usb/A/kavolog/kavolog_0003_20200101_1200.txt", "old\n");
+    scene.seedFile("mnt/usb/A/kavolog/kavolog_0003_20200101_1200_kmsg.txt", "old\n");
+    scene.seedFile("mnt/usb/A/kavolog/stoped", "");
+    scene.seedFile("mnt/usb/A/kavolog/old.runtime", "");
+    scene.seedFile("mnt/usb_next/B/kavolog.txt", "");
+    scene.seedFile("mnt/usb_next/B/kavolog/kavolog_10000_20200101_1200.txt", "old\n");
+    SceneOptions options;
+    options.args = {"-u", "-G", "-s", "cmd:F", "-t", "m1  m2", "-i", "x/y"};
+    options.proc = "real";
+    scene.start(options);
+
+    // Insertion: index 4 after the stick's index 3, the empty marker clears "-s cmd:F".
+    size_t at = scene.waitOutput("current_cat_kmsg_pid", kPass);
+    ASSERT_NE(at, std::string::npos) << scene.process().output();
+    std::string out = scene.process().output();
+    EXPECT_NE(out.find("{LOGOUT:00534} <INF> log_set_logcat_cmd_str : logcat_cmd_str = /tvos/bin/logcat\n"), std::string::npos);
+    EXPECT_NE(out.find("{LOGOUT:00548} <INF> log_set_zarniki_cmd_str : zarniki_cmd_str = /tvos/bin/zarniki\n"), std::string::npos);
+    EXPECT_NE(out.find("{LOGOUT:00519} <INF> log_get_netinfo_tool_path : netinfo_tool_path = /midbase/base/netinfocap\n"), std::string::npos);
+    EXPECT_EQ(scene.count("{LOGOUT:01456} <INF> main : detect an usb device\n"), 1u);
+    const std::string dirA = "mnt/usb/A/kavolog/";
+    std::string log4 = findLogFile(scene, dirA, 4, false);
+    ASSERT_FALSE(log4.empty());
+    EXPECT_FALSE(findLogFile(scene, dirA, 4, true).empty());
+    ASSERT_EQ(logcatRuns(scene).size(), 1u);
+    EXPECT_EQ(logcatRuns(scene)[0], Call({"logcat", "-v", "threadtime", "-f", "/" + dirA + log4}));
+    std::string whitelist = "0/" + std::to_string(whitelisted.pid());
+    auto logcatCalls = scene.calls("logcat");
+    auto pos = std::find(logcatCalls.begin(), logcatCalls.end(), Call({"logcat", "-P", whitelist}));
+    EXPECT_TRUE(pos != logcatCalls.end() && *(pos + 1) == logcatRuns(scene)[0]);
+    EXPECT_TRUE(scene.waitCalls("logcat", 3, kPass));  // -G runs detached
+    EXPECT_EQ(countCalls(scene, {"logcat", "-G", "5M"}), 1u);
+    EXPECT_EQ(scene.calls("zarniki"),
+              std::vector<Call>({{"zarniki", "log.debug.all"}, {"zarniki", "log.trace.m1"},
+                                 {"zarniki", "log.trace."}, {"zarniki", "log.trace.m2"},
+                                 {"zarniki", "log.info.x/y"}}));
+    EXPECT_EQ(scene.calls("netinfocap"), std::vector<Call>({{"netinfocap", "-u", "/mnt/usb/A/", "-a", "-C"}}));
+    EXPECT_TRUE(waitFor([&] { return readFile(scene.path(dirA + findLogFile(scene, dirA, 4, true))).find("fake kernel") != std::string::npos; }, kPass));
+    EXPECT_TRUE(waitFor([&] { return scene.exists(dirA + "1Y_1M_1D_1H_1m_1S.runtime"); }, kPass));
+    EXPECT_FALSE(scene.exists(dirA + "old.runtime"));
+    EXPECT_FALSE(scene.exists(dirA + "stoped"));
+    EXPECT_EQ(listDir(scene.path("mnt/usb/nomark/kavolog")).size(), 1u);
+    EXPECT_TRUE(waitFor([&] { return fileSize(scene.path(dirA + log4)) > 0; }, kPass));
+
+    // Stop request: collectors gone and reaped, "stop" becomes "stoped", levels back to info.
+    scene.write("mnt/usb/A/kavolog.txt", "-s tag:W\n");
+    scene.write(dirA + "stop", "");
+    at = scene.waitOutput("{LOGOUT:01087} <INF> log_finish_current_job : changed file name from stop to stoped\n", 2 * kPass, at);
+    ASSERT_NE(at, std::string::npos);
+    EXPECT_TRUE(scene.exists(dirA + "stoped"));
+    EXPECT_FALSE(scene.exists(dirA + "stop"));
+    EXPECT_TRUE(waitFor([&] { return scene.children(false).empty(); }, kPass));  // sync included
+    EXPECT_EQ(countCalls(scene, {"logcat", "-P", "~!"}), 1u);
+    EXPECT_EQ(scene.calls("zarniki").back(), Call({"zarniki", "log.info.all"}));
+
+    // About ten seconds later a new collection on the same stick, next index, new filter.
+    at = scene.waitOutput("{LOGOUT:01456}", 10s + 2 * kPass, at);
+    ASSERT_NE(at, std::string::npos);
+    ASSERT_TRUE(waitFor([&] { return logcatRuns(scene).size() == 2; }, kPass));
+    std::string log5 = findLogFile(scene, dirA, 5, false);
+    ASSERT_FALSE(log5.empty());
+    EXPECT_EQ(logcatRuns(scene)[1], Call({"logcat", "-v", "threadtime", "-f", "/" + dirA + log5, "-s", "tag:W"}));
+    EXPECT_TRUE(waitFor([&] { return !scene.exists(dirA + "stoped"); }, kPass));
+    EXPECT_TRUE(waitFor([&] { return countCalls(scene, {"logcat", "-G", "5M"}) == 2; }, kPass));
+    EXPECT_EQ(countCalls(scene, {"zarniki", "log.debug.all"}), 2u);
+
+    // Stick change between two passes: B's index continues after 10000; no buffer change.
+    scene.exchange("mnt/usb", "mnt/usb_next");
+    at = scene.waitOutput("{LOGOUT:01371} <INF> main : change an usb device\n", 2 * kPass, at);
+    ASSERT_NE(at, std::string::npos);
+    ASSERT_TRUE(waitFor([&] { return logcatRuns(scene).size() == 3; }, kPass));
+    std::string log10001 = findLogFile(scene, "mnt/usb/B/kavolog/", 10001, false);
+    ASSERT_FALSE(log10001.empty());
+    EXPECT_EQ(logcatRuns(scene)[2], Call({"logcat", "-v", "threadtime", "-f", "/mnt/usb/B/kavolog/" + log10001}));
+    EXPECT_EQ(scene.calls("netinfocap").back(), Call({"netinfocap", "-u", "/mnt/usb/B/", "-a", "-C"}));
+    EXPECT_EQ(scene.count("{LOGOUT:01346}"), 0u);
+    EXPECT_EQ(scene.count("{LOGOUT:01456}"), 2u);
+    EXPECT_EQ(countCalls(scene, {"logcat", "-G", "5M"}), 2u);
+    EXPECT_EQ(countCalls(scene, {"zarniki", "log.debug.all"}), 3u);
+    EXPECT_EQ(countCalls(scene, {"zarniki", "log.info.all"}), 1u);
+    // The new logcat, netinfocap and dmesg; the old ones were reaped.
+    EXPECT_TRUE(waitFor([&] { return scene.children(false).size() == 3; }, kPass));
+    EXPECT_LE(scene.children(true).size(), 1u);   // dmesg ends by itself
+
+    // Pull-out.
+    ASSERT_EQ(rename(scene.path("mnt/usb/B").c_str(), scene.path("mnt/usb_next/B").c_str()), 0);
+    at = scene.waitOutput("{LOGOUT:01346} <INF> main : detect pull out usb\n", 2 * kPass, at);
+    ASSERT_NE(at, std::string::npos);
+    EXPECT_TRUE(waitFor([&] { return countCalls(scene, {"logcat", "-P", "~!"}) == 2 &&
+                                     countCalls(scene, {"zarniki", "log.info.all"}) == 2 &&
+                                     scene.children(false).empty(); }, kPass));
 }
