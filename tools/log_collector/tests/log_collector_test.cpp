@@ -4,7 +4,10 @@
 
 #include <time.h>
 
+#include <sys/stat.h>
+
 #include <algorithm>
+#include <regex>
 
 #include <filesystem>
 
@@ -158,4 +161,149 @@ TEST(LogCollectorLoop, StickLifecycleStopChangeAndPullOut) {
     EXPECT_TRUE(waitFor([&] { return countCalls(scene, {"logcat", "-P", "~!"}) == 2 &&
                                      countCalls(scene, {"zarniki", "log.info.all"}) == 2 &&
                                      scene.children(false).empty(); }, kPass));
+}
+
+// Options the program cannot use: getopt's diagnostic and message 872, then it runs on.
+TEST(LogCollectorCli, BadOptionsAreReportedAndParsingGoesOn) {
+    LogScene scene;
+    SceneOptions options;
+    options.args = {"-x", "word", "-u", "-t"};
+    scene.start(options);
+    EXPECT_NE(scene.waitOutput("{LOGOUT:00872} <ERR> invalid PARAM : ? \n", kPass), std::string::npos);
+    EXPECT_TRUE(waitFor([&] { return scene.count("{LOGOUT:00872}") == 2; }, kPass));
+    EXPECT_TRUE(scene.process().waitForError("invalid option -- 'x'", kPass));
+    EXPECT_TRUE(scene.process().waitForError("option requires an argument -- 't'", kPass));
+    EXPECT_TRUE(scene.process().running());
+}
+
+// A marker that passes the readability test (made with the real user, root) but cannot be
+// opened (with the effective user, nobody).
+TEST(LogCollectorCli, UnopenableMarkerGives889) {
+    LogScene scene;
+    scene.seedStandardFakes();
+    scene.seedFile("mnt/usb/A/kavolog.txt", "-s tag:W\n", 0600);
+    SceneOptions options;
+    options.args = {"-u"};
+    options.euid = 65534;
+    scene.start(options);
+    EXPECT_NE(scene.waitOutput("{LOGOUT:00889} <ERR> Open Falied!\n", kPass), std::string::npos)
+        << scene.process().output() << scene.process().errorOutput();
+    EXPECT_TRUE(scene.process().running());
+}
+
+// Without -u a stick counts only once the kernel lists a USB storage device.
+TEST(LogCollectorLoop, WaitsForUsbStorageUnlessSkipped) {
+    LogScene scene;
+    scene.seedStandardFakes();
+    scene.seedFile("mnt/usb/A/kavolog.txt", "");
+    scene.start(SceneOptions());
+    // Nothing may be detected while /proc/scsi/usb-storage is empty (a few passes).
+    EXPECT_EQ(scene.waitOutput("{LOGOUT:01456}", 7s), std::string::npos);
+    EXPECT_TRUE(scene.calls("logcat").empty());
+    scene.write("proc/scsi/usb-storage/1", "");
+    EXPECT_NE(scene.waitOutput("{LOGOUT:01456} <INF> main : detect an usb device\n", kPass),
+              std::string::npos);
+}
+
+// With -r: one-second passes, logcat rotating its own files, the access log, levels set
+// once (-o), kernel messages through logcat (-k). Stick names that a shell would read as
+// commands, quotes or several words reach every program as one plain argument.
+TEST(LogCollectorLoop, RotateModeSticksWithHostileNames) {
+    // (A directory name cannot hold "/": the injected command names a file in the working
+    // directory, which is "/".)
+    const std::string n1 = "a;touch pwned;b", n2 = "$(reboot)", n3 = "x y",
+                      n4 = "q'\"\nl";
+    LogScene scene;
+    scene.seedStandardFakes();
+    scene.seedFake("system/xbin/busybox");
+    scene.seedFile("database/runingtime.bin", littleEndian(0));
+    scene.seedFile("userdata/logout.log", std::string(999950, 'x'));
+    scene.seedDir("mnt/usb/plain");  // no marker
+    scene.seedDir("mnt/shelf");
+    for (const auto& n : {n1, n2}) {
+        scene.seedFile("mnt/usb/" + n + "/kavolog.txt", "");
+        scene.seedFile("mnt/usb/" + n + "/kavolog/old.runtime", "");
+        scene.seedFile("mnt/usb/" + n + "/kavolog/stoped", "");
+    }
+    for (const auto& n : {n3, n4}) scene.seedFile("mnt/usb_next/" + n + "/kavolog.txt", "");
+    // n3's log directory is a link out of the stick; nothing may be counted or made there.
+    scene.seedFile("tmp/elsewhere/kavolog_0007_20200101_1200.txt", "old\n");
+    std::filesystem::create_symlink("/tmp/elsewhere", scene.seedPath("mnt/usb_next/" + n3 + "/kavolog"));
+    scene.seedFile("mnt/media_rw/M/kavolog.txt", "");
+    SceneOptions options;
+    options.args = {"-u", "-r", "-k", "-o", "-t", "t1"};
+    scene.start(options);
+
+    // Expected calls for a collection starting on stick path p (index 1 on every stick).
+    auto expectStart = [&](const std::string& p, size_t run) {
+        ASSERT_TRUE(waitFor([&] { return logcatRuns(scene).size() == run + 1 &&
+                                         scene.exists(p.substr(1) + "kavolog/0Y_0M_0D_0H_0m_0S.runtime"); }, kPass))
+            << scene.process().output();
+        std::string dir = p + "kavolog/";
+        std::string log1 = findLogFile(scene, dir.substr(1), 1, false);
+        ASSERT_FALSE(log1.empty()) << p;
+        EXPECT_EQ(logcatRuns(scene)[run], Call({"logcat", "-v", "threadtime", "-r", "4096", "-n", "100", "-f", dir + log1, "-k"}));
+        EXPECT_EQ(scene.calls("netinfocap").back(), Call({"netinfocap", "-u", p, "-a", "-C"}));
+        EXPECT_EQ(scene.calls("busybox").back(), Call({"busybox", "touch", dir + "0Y_0M_0D_0H_0m_0S.runtime"}));
+    };
+
+    // The first prepared directory in directory order wins.
+    std::vector<std::string> order;
+    for (const auto& n : scene.dirOrder("mnt/usb")) if (n != "plain") order.push_back(n);
+    ASSERT_EQ(order.size(), 2u);
+    ASSERT_NE(scene.waitOutput("{LOGOUT:01456}", kPass), std::string::npos);
+    expectStart("/mnt/usb/" + order[0] + "/", 0);
+    EXPECT_NE(scene.process().output().find("{LOGOUT:00316} <INF> _os_get_cmd_tools_type: busybox cmd  str_tool_path = /system/xbin/busybox _tmp_busybox_path[i] = /system/xbin/busybox\n"), std::string::npos);
+    EXPECT_NE(scene.process().output().find("{LOGOUT:00960} <INF> log_find_file_by_prefix access result = 0\n\n"), std::string::npos);
+    std::string first = "/mnt/usb/" + order[0] + "/kavolog/";
+    auto bb = scene.calls("busybox");
+    EXPECT_EQ(std::count(bb.begin(), bb.end(), Call({"busybox", "rm", "-rf", first + "stoped"})), 1);
+    EXPECT_EQ(std::count(bb.begin(), bb.end(), Call({"busybox", "rm", "-rf", first + "old.runtime"})), 1);
+    EXPECT_EQ(scene.calls("zarniki"), std::vector<Call>({{"zarniki", "log.debug.all"}, {"zarniki", "log.trace.t1"}}));
+
+    // One stick after the other by stick changes; each is a change, never a pull-out.
+    ASSERT_EQ(rename(scene.path("mnt/usb/" + order[0]).c_str(), scene.path("mnt/shelf/" + order[0]).c_str()), 0);
+    ASSERT_NE(scene.waitOutput("{LOGOUT:01371}", kPass), std::string::npos);
+    expectStart("/mnt/usb/" + order[1] + "/", 1);
+    scene.exchange("mnt/usb", "mnt/usb_next");
+    std::vector<std::string> next = scene.dirOrder("mnt/usb");
+    ASSERT_EQ(next.size(), 2u);
+    expectStart("/mnt/usb/" + next[0] + "/", 2);
+    ASSERT_EQ(rename(scene.path("mnt/usb/" + next[0]).c_str(), scene.path("mnt/shelf/" + next[0]).c_str()), 0);
+    expectStart("/mnt/usb/" + next[1] + "/", 3);
+    // /mnt/media_rw is searched once /mnt/usb holds no prepared stick.
+    ASSERT_EQ(rename(scene.path("mnt/usb/" + next[1]).c_str(), scene.path("mnt/shelf/" + next[1]).c_str()), 0);
+    expectStart("/mnt/media_rw/M/", 4);
+    EXPECT_EQ(scene.count("{LOGOUT:01371} <INF> main : change an usb device\n"), 4u);
+    EXPECT_EQ(scene.count("{LOGOUT:01346}"), 0u);
+    EXPECT_EQ(scene.count("{LOGOUT:01456}"), 1u);
+
+    // The link in place of the log directory was replaced by a directory of the stick.
+    EXPECT_EQ(listDir(scene.path("tmp/elsewhere")), std::vector<std::string>({"kavolog_0007_20200101_1200.txt"}));
+    struct stat st;
+    ASSERT_EQ(lstat(scene.path("mnt/shelf/" + n3 + "/kavolog").c_str(), &st), 0);
+    EXPECT_TRUE(S_ISDIR(st.st_mode));
+
+    // Stop with -o: levels stay as they are.
+    scene.write("mnt/media_rw/M/kavolog/stop", "");
+    ASSERT_NE(scene.waitOutput("{LOGOUT:01087}", kPass), std::string::npos);
+    EXPECT_TRUE(waitFor([&] { return scene.children(false).empty(); }, kPass));
+    EXPECT_EQ(scene.calls("busybox").back(), Call({"busybox", "mv", "/mnt/media_rw/M/kavolog/stop", "/mnt/media_rw/M/kavolog/stoped"}));
+    EXPECT_TRUE(scene.exists("mnt/media_rw/M/kavolog/stoped"));
+    EXPECT_EQ(scene.calls("zarniki").size(), 2u);
+
+    // Nothing but the intended programs ran, and no kernel-message collector with -k.
+    EXPECT_TRUE(scene.calls("dmesg").empty());
+    EXPECT_TRUE(scene.calls("reboot").empty());
+    EXPECT_FALSE(scene.exists("pwned"));
+    EXPECT_FALSE(scene.exists("opt/kavo/pwned"));
+    for (const auto& c : scene.calls("busybox")) {
+        EXPECT_TRUE(c[1] == "rm" || c[1] == "touch" || c[1] == "mv") << c[1];
+    }
+
+    // The access log was full (1000000 bytes) and started again with one record per test.
+    std::string access = readFile(scene.path("userdata/logout.log"));
+    EXPECT_LT(access.size(), 100000u);
+    std::regex record("(logout access result = (0|-1) time = [A-Z][a-z]{2} [A-Z][a-z]{2} [ 0-9]{2} [0-9:]{8} [0-9]{4}\n)+");
+    EXPECT_TRUE(std::regex_match(access, record)) << access.substr(0, 300);
 }

@@ -26,10 +26,10 @@ void LogScene::seedDir(const std::string& rel) {
     std::filesystem::create_directories(mSeed + "/" + rel);
 }
 
-void LogScene::seedFile(const std::string& rel, const std::string& content) {
+void LogScene::seedFile(const std::string& rel, const std::string& content, int mode) {
     std::filesystem::path p(mSeed + "/" + rel);
     std::filesystem::create_directories(p.parent_path());
-    writeFile(p.string(), content);
+    writeFile(p.string(), content, mode);
 }
 
 void LogScene::seedFake(const std::string& rel) {
@@ -54,14 +54,18 @@ void LogScene::start(const SceneOptions& o) {
     if (!o.smallStick.empty()) {
         argv.insert(argv.end(), {"--small", o.smallStick, std::to_string(o.smallKib)});
     }
-    if (o.nofile > 0) {
-        argv.insert(argv.end(), {"--nofile", std::to_string(o.nofile)});
+    if (o.euid >= 0) {
+        argv.insert(argv.end(), {"--euid", std::to_string(o.euid)});
     }
     argv.insert(argv.end(), {"--", binPath("log_collector")});
     argv.insert(argv.end(), o.args.begin(), o.args.end());
     ProcessOptions po;
     po.env = o.env;
     mProcess = std::make_unique<Process>(argv, po);
+    // The program reports the programs it found once the root is complete and it runs in it.
+    if (!mProcess->waitForOutput("{LOGOUT:00519}", 20s)) {
+        throw std::runtime_error("log_collector did not start: " + mProcess->errorOutput());
+    }
 }
 
 std::string LogScene::path(const std::string& rel) const {

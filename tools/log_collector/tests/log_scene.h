@@ -20,7 +20,7 @@ struct SceneOptions {
     std::string proc = "fake";      // "fake": tmpfs with scsi/usb-storage/; "real": procfs
     std::string smallStick;         // name of a small tmpfs stick under /mnt/usb, if any
     long smallKib = 0;
-    int nofile = 0;
+    int euid = -1;                  // effective user; the real user stays root
     std::vector<std::string> env;
 };
 
@@ -28,12 +28,14 @@ class LogScene {
 public:
     LogScene();
     // Before start: files of the root (relative paths, no leading "/").
-    void seedFile(const std::string& rel, const std::string& content);
+    void seedFile(const std::string& rel, const std::string& content, int mode = 0644);
     void seedDir(const std::string& rel);
+    std::string seedPath(const std::string& rel) const { return mSeed + "/" + rel; }
     void seedFake(const std::string& rel);  // the fake tool under that path; its name is its role
     // The usual set: logcat, zarniki, netinfocap at their first candidates, dmesg, setprop
     // and reboot in /fakebin.
     void seedStandardFakes();
+    // Starts the program and waits until it runs in its root.
     void start(const SceneOptions& options);
 
     kavo_test::Process& process() { return *mProcess; }

@@ -8,16 +8,16 @@
 #   --small NAME KIB   /mnt/usb/NAME becomes a tmpfs of KIB KiB holding SEED's mnt/usb/NAME
 #   --proc real|fake   real: a procfs; fake (default): a tmpfs with scsi/usb-storage/ and
 #                      only this process's own entry (as /proc/self)
-#   --nofile N         at most N open files
+#   --euid N           run with effective user N (the real user stays root)
 set -eu
 root=$1 seed=$2
 shift 2
-small_name= small_kib= proc=fake nofile=
+small_name= small_kib= proc=fake euid=
 while [ "$1" != "--" ]; do
   case $1 in
     --small) small_name=$2 small_kib=$3; shift 3 ;;
     --proc) proc=$2; shift 2 ;;
-    --nofile) nofile=$2; shift 2 ;;
+    --euid) euid=$2; shift 2 ;;
     *) echo "private_root.sh: unknown option $1" >&2; exit 2 ;;
   esac
 done
@@ -54,8 +54,10 @@ else
   mount --bind "/proc/$$" "$root/proc/$$"
   ln -s "$$" "$root/proc/self"
 fi
-[ -z "$nofile" ] || ulimit -n "$nofile"
-
+name=$(basename "$program")
 PATH=/fakebin:/usr/bin:/usr/sbin
 export PATH
-exec chroot "$root" "/opt/kavo/$(basename "$program")" "$@"
+if [ -n "$euid" ]; then
+  exec chroot "$root" /usr/bin/setpriv --euid="$euid" "/opt/kavo/$name" "$@"
+fi
+exec chroot "$root" "/opt/kavo/$name" "$@"
