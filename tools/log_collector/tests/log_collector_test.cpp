@@ -5,6 +5,8 @@
 #include <time.h>
 
 #include <sys/stat.h>
+#include <sys/statvfs.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <regex>
@@ -306,4 +308,114 @@ TEST(LogCollectorLoop, RotateModeSticksWithHostileNames) {
     EXPECT_LT(access.size(), 100000u);
     std::regex record("(logout access result = (0|-1) time = [A-Z][a-z]{2} [A-Z][a-z]{2} [ 0-9]{2} [0-9:]{8} [0-9]{4}\n)+");
     EXPECT_TRUE(std::regex_match(access, record)) << access.substr(0, 300);
+}
+
+// An almost-full stick (a small tmpfs) in detached command mode: one old file goes per
+// pass until more than 262144 KiB are free, then collection starts; when the stick fills
+// again and only files of the running collection are left, collection ends.
+TEST(LogCollectorLoop, AlmostFullStickFreesOldFilesThenEnds) {
+    const std::string name = "sm;touch pwned";
+    const std::string dir = "mnt/usb/" + name + "/kavolog/";
+    const std::string mib(1024 * 1024, 'o');
+    LogScene scene;
+    scene.seedStandardFakes();
+    scene.seedFile("mnt/usb/" + name + "/kavolog.txt", "");
+    scene.seedFile(dir + "kavolog_0001_20200101_1200.txt", mib);
+    scene.seedFile(dir + "kavolog_0002_20200101_1200_kmsg.txt", mib);
+    scene.seedFile(dir + "kavolog_0003_20200101_1200.txt", mib);
+    SceneOptions options;
+    options.args = {"-u", "-r", "-D"};
+    options.env = {"F1_OS_SYSTEM=/bin/sh"};
+    options.smallStick = name;
+    options.smallKib = 262144 + 3 * 1024 - 1536;  // 1.5 MiB short of enough free space
+    scene.start(options);
+
+    size_t at = scene.waitOutput("{LOGOUT:01456}", 4 * kPass);
+    ASSERT_NE(at, std::string::npos) << scene.process().output();
+    std::string out = scene.process().output();
+    EXPECT_EQ(countOccurrences(out.substr(0, at), "{LOGOUT:01487} <INF> main : usb is almost full!!!\n"), 2u);
+    EXPECT_FALSE(scene.exists(dir + "kavolog_0001_20200101_1200.txt"));
+    EXPECT_FALSE(scene.exists(dir + "kavolog_0002_20200101_1200_kmsg.txt"));
+    EXPECT_TRUE(scene.exists(dir + "kavolog_0003_20200101_1200.txt"));
+    ASSERT_TRUE(waitFor([&] { return logcatRuns(scene).size() == 1; }, kPass));
+    std::string log4 = findLogFile(scene, dir, 4, false), kmsg4 = findLogFile(scene, dir, 4, true);
+    ASSERT_FALSE(log4.empty());
+    ASSERT_FALSE(kmsg4.empty());
+    // Detached: the client gets the whole parameter text as one argument.
+    EXPECT_TRUE(waitFor([&] { return countCalls(scene, {"zarniki", "log.common.to_usb_serial /" + dir + kmsg4}) == 1; }, kPass));
+    EXPECT_TRUE(waitFor([&] { return countCalls(scene, {"zarniki", "log.debug.all"}) == 1; }, kPass));
+
+    // Fill the stick so that removing the last old file is not enough.
+    struct statvfs fs;
+    ASSERT_EQ(statvfs(scene.path("mnt/usb/" + name).c_str(), &fs), 0);
+    long long freeKib = (long long)fs.f_bavail * fs.f_bsize / 1024;
+    long long fillKib = freeKib - 262144 + 1536;
+    ASSERT_GT(fillKib, 0);
+    scene.write("mnt/usb/" + name + "/filler.bin", std::string(fillKib * 1024, 'f'));
+    at = scene.waitOutput("{LOGOUT:01487}", kPass, at);
+    ASSERT_NE(at, std::string::npos);
+    EXPECT_TRUE(waitFor([&] { return !scene.exists(dir + "kavolog_0003_20200101_1200.txt"); }, kPass));
+    // Nothing left to remove: the collectors end, the running collection's files stay.
+    EXPECT_TRUE(waitFor([&] { return scene.children(false).empty() &&
+                                     countCalls(scene, {"zarniki", "log.info.all"}) >= 1; }, 2 * kPass));
+    EXPECT_TRUE(scene.exists(dir + log4));
+    EXPECT_TRUE(scene.exists(dir + kmsg4));
+    EXPECT_EQ(scene.count("{LOGOUT:01346}"), 0u);
+    EXPECT_FALSE(scene.exists("pwned"));
+    EXPECT_TRUE(scene.calls("reboot").empty());
+}
+
+// Without -r: every 8th pass checks the logcat file. A file that did not grow and a file
+// over 239999999 bytes both start new files with the next index; the capture goes on.
+TEST(LogCollectorLoop, SizeCheckRotatesStalledAndOversizedLogcatFiles) {
+    LogScene scene;
+    for (const char* rel : {"vendor/bin/logcat", "midbase/base/zarniki", "data/netinfocap",
+                            "fakebin/dmesg", "fakebin/setprop"}) {
+        scene.seedFake(rel);
+    }
+    scene.seedFile("fake/logcat.stall", "");  // the fake logcat writes nothing
+    scene.seedFile("mnt/usb/S/kavolog.txt", "");
+    SceneOptions options;
+    options.args = {"-u", "-l", "-D", "-o", "-d", "b1"};
+    scene.start(options);
+    const std::string dir = "mnt/usb/S/kavolog/";
+    const Call logdOn = {"setprop", "com.zarnik.logd.switch", "ON"};
+
+    size_t at = scene.waitOutput("{LOGOUT:01213}", kPass);
+    ASSERT_NE(at, std::string::npos);
+    std::string out = scene.process().output();
+    EXPECT_NE(out.find("logcat_cmd_str = /vendor/bin/logcat\n"), std::string::npos);
+    EXPECT_NE(out.find("zarniki_cmd_str = /midbase/base/zarniki\n"), std::string::npos);
+    EXPECT_NE(out.find("netinfo_tool_path = /data/netinfocap\n"), std::string::npos);
+    EXPECT_NE(out.find("{LOGOUT:01288} <INF> log_set_logd_switch_on_android_platform set switch ON ret = 0\n"), std::string::npos);
+    std::string kmsg1 = findLogFile(scene, dir, 1, true);
+    ASSERT_FALSE(kmsg1.empty());
+    EXPECT_EQ(scene.calls("zarniki"),
+              std::vector<Call>({{"zarniki", "log.debug.all"}, {"zarniki", "log.debug.b1"},
+                                 {"zarniki", "log.common.to_usb_serial", "/" + dir + kmsg1}}));
+    EXPECT_NE(out.find("{LOGOUT:00663} <INF> log_send_path_to_driver : send driver log path /" + dir + kmsg1 + "!\n"), std::string::npos);
+    EXPECT_EQ(countCalls(scene, logdOn), 1u);
+    EXPECT_EQ(listDir(scene.path(dir)).size(), 2u);  // no running-time record, no such file
+
+    // First check (8 passes): the empty file has not grown.
+    at = scene.waitOutput("{LOGOUT:00266} <INF> log_is_log_file_overflow: log_file_size is stopped = 0\n", 40s, at);
+    ASSERT_NE(at, std::string::npos);
+    ASSERT_TRUE(waitFor([&] { return logcatRuns(scene).size() == 2; }, kPass));
+    std::string log2 = findLogFile(scene, dir, 2, false), kmsg2 = findLogFile(scene, dir, 2, true);
+    ASSERT_FALSE(log2.empty());
+    ASSERT_FALSE(kmsg2.empty());
+    EXPECT_EQ(logcatRuns(scene)[1], Call({"logcat", "-v", "threadtime", "-f", "/" + dir + log2}));
+    EXPECT_EQ(scene.calls("zarniki").back(), Call({"zarniki", "log.common.to_usb_serial", "/" + dir + kmsg2}));
+    EXPECT_EQ(countCalls(scene, logdOn), 2u);
+
+    // Second check: the new file is over the limit.
+    ASSERT_EQ(truncate(scene.path(dir + log2).c_str(), 240000000), 0);
+    ASSERT_TRUE(waitFor([&] { return logcatRuns(scene).size() == 3; }, 40s));
+    EXPECT_FALSE(findLogFile(scene, dir, 3, false).empty());
+    EXPECT_EQ(scene.count("{LOGOUT:00266}"), 1u);
+    EXPECT_EQ(scene.calls("netinfocap").size(), 1u);
+    EXPECT_EQ(countCalls(scene, {"zarniki", "log.debug.all"}), 1u);
+    // The replaced collectors were reaped: logcat, netinfocap and the last dmesg remain.
+    EXPECT_TRUE(waitFor([&] { return scene.children(false).size() == 3; }, kPass));
+    EXPECT_LE(scene.children(true).size(), 1u);
 }
