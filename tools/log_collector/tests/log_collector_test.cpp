@@ -32,6 +32,13 @@ std::vector<Call> logcatRuns(const LogScene& scene) {
     return runs;
 }
 
+// The log file of that index and kind, once its collector has made it ("" after kPass).
+std::string waitLogFile(const LogScene& scene, const std::string& dir, int index, bool kmsg) {
+    std::string name;
+    waitFor([&] { return !(name = findLogFile(scene, dir, index, kmsg)).empty(); }, kPass);
+    return name;
+}
+
 size_t countCalls(const LogScene& scene, const Call& expected) {
     const auto all = scene.calls(expected[0]);
     return std::count(all.begin(), all.end(), expected);
@@ -93,9 +100,9 @@ TEST(LogCollectorLoop, StickLifecycleStopChangeAndPullOut) {
     EXPECT_NE(out.find("{LOGOUT:00519} <INF> log_get_netinfo_tool_path : netinfo_tool_path = /midbase/base/netinfocap\n"), std::string::npos);
     EXPECT_EQ(scene.count("{LOGOUT:01456} <INF> main : detect an usb device\n"), 1u);
     const std::string dirA = "mnt/usb/A/kavolog/";
-    std::string log4 = findLogFile(scene, dirA, 4, false);
+    std::string log4 = waitLogFile(scene, dirA, 4, false);
     ASSERT_FALSE(log4.empty());
-    EXPECT_FALSE(findLogFile(scene, dirA, 4, true).empty());
+    EXPECT_FALSE(waitLogFile(scene, dirA, 4, true).empty());
     ASSERT_EQ(logcatRuns(scene).size(), 1u);
     EXPECT_EQ(logcatRuns(scene)[0], Call({"logcat", "-v", "threadtime", "-f", "/" + dirA + log4}));
     std::string whitelist = "0/" + std::to_string(whitelisted.pid());
@@ -109,7 +116,7 @@ TEST(LogCollectorLoop, StickLifecycleStopChangeAndPullOut) {
                                  {"zarniki", "log.trace."}, {"zarniki", "log.trace.m2"},
                                  {"zarniki", "log.info.x/y"}}));
     EXPECT_EQ(scene.calls("netinfocap"), std::vector<Call>({{"netinfocap", "-u", "/mnt/usb/A/", "-a", "-C"}}));
-    EXPECT_TRUE(waitFor([&] { return readFile(scene.path(dirA + findLogFile(scene, dirA, 4, true))).find("fake kernel") != std::string::npos; }, kPass));
+    EXPECT_TRUE(waitFor([&] { return readFile(scene.path(dirA + waitLogFile(scene, dirA, 4, true))).find("fake kernel") != std::string::npos; }, kPass));
     EXPECT_TRUE(waitFor([&] { return scene.exists(dirA + "1Y_1M_1D_1H_1m_1S.runtime"); }, kPass));
     EXPECT_FALSE(scene.exists(dirA + "old.runtime"));
     EXPECT_FALSE(scene.exists(dirA + "stoped"));
@@ -131,7 +138,7 @@ TEST(LogCollectorLoop, StickLifecycleStopChangeAndPullOut) {
     at = scene.waitOutput("{LOGOUT:01456}", 10s + 2 * kPass, at);
     ASSERT_NE(at, std::string::npos);
     ASSERT_TRUE(waitFor([&] { return logcatRuns(scene).size() == 2; }, kPass));
-    std::string log5 = findLogFile(scene, dirA, 5, false);
+    std::string log5 = waitLogFile(scene, dirA, 5, false);
     ASSERT_FALSE(log5.empty());
     EXPECT_EQ(logcatRuns(scene)[1], Call({"logcat", "-v", "threadtime", "-f", "/" + dirA + log5, "-s", "tag:W"}));
     EXPECT_TRUE(waitFor([&] { return !scene.exists(dirA + "stoped"); }, kPass));
@@ -143,7 +150,7 @@ TEST(LogCollectorLoop, StickLifecycleStopChangeAndPullOut) {
     at = scene.waitOutput("{LOGOUT:01371} <INF> main : change an usb device\n", 2 * kPass, at);
     ASSERT_NE(at, std::string::npos);
     ASSERT_TRUE(waitFor([&] { return logcatRuns(scene).size() == 3; }, kPass));
-    std::string log10001 = findLogFile(scene, "mnt/usb/B/kavolog/", 10001, false);
+    std::string log10001 = waitLogFile(scene, "mnt/usb/B/kavolog/", 10001, false);
     ASSERT_FALSE(log10001.empty());
     EXPECT_EQ(logcatRuns(scene)[2], Call({"logcat", "-v", "threadtime", "-f", "/mnt/usb/B/kavolog/" + log10001}));
     EXPECT_EQ(scene.calls("netinfocap").back(), Call({"netinfocap", "-u", "/mnt/usb/B/", "-a", "-C"}));
@@ -242,7 +249,7 @@ TEST(LogCollectorLoop, RotateModeSticksWithHostileNames) {
                                          scene.exists(p.substr(1) + "kavolog/0Y_0M_0D_0H_0m_0S.runtime"); }, kPass))
             << scene.process().output();
         std::string dir = p + "kavolog/";
-        std::string log1 = findLogFile(scene, dir.substr(1), 1, false);
+        std::string log1 = waitLogFile(scene, dir.substr(1), 1, false);
         ASSERT_FALSE(log1.empty()) << p;
         EXPECT_EQ(logcatRuns(scene)[run], Call({"logcat", "-v", "threadtime", "-r", "4096", "-n", "100", "-f", dir + log1, "-k"}));
         EXPECT_EQ(scene.calls("netinfocap").back(), Call({"netinfocap", "-u", p, "-a", "-C"}));
@@ -338,7 +345,7 @@ TEST(LogCollectorLoop, AlmostFullStickFreesOldFilesThenEnds) {
     EXPECT_FALSE(scene.exists(dir + "kavolog_0002_20200101_1200_kmsg.txt"));
     EXPECT_TRUE(scene.exists(dir + "kavolog_0003_20200101_1200.txt"));
     ASSERT_TRUE(waitFor([&] { return logcatRuns(scene).size() == 1; }, kPass));
-    std::string log4 = findLogFile(scene, dir, 4, false), kmsg4 = findLogFile(scene, dir, 4, true);
+    std::string log4 = waitLogFile(scene, dir, 4, false), kmsg4 = waitLogFile(scene, dir, 4, true);
     ASSERT_FALSE(log4.empty());
     ASSERT_FALSE(kmsg4.empty());
     // Detached: the client gets the whole parameter text as one argument.
@@ -388,7 +395,7 @@ TEST(LogCollectorLoop, SizeCheckRotatesStalledAndOversizedLogcatFiles) {
     EXPECT_NE(out.find("zarniki_cmd_str = /midbase/base/zarniki\n"), std::string::npos);
     EXPECT_NE(out.find("netinfo_tool_path = /data/netinfocap\n"), std::string::npos);
     EXPECT_NE(out.find("{LOGOUT:01288} <INF> log_set_logd_switch_on_android_platform set switch ON ret = 0\n"), std::string::npos);
-    std::string kmsg1 = findLogFile(scene, dir, 1, true);
+    std::string kmsg1 = waitLogFile(scene, dir, 1, true);
     ASSERT_FALSE(kmsg1.empty());
     EXPECT_EQ(scene.calls("zarniki"),
               std::vector<Call>({{"zarniki", "log.debug.all"}, {"zarniki", "log.debug.b1"},
@@ -401,7 +408,7 @@ TEST(LogCollectorLoop, SizeCheckRotatesStalledAndOversizedLogcatFiles) {
     at = scene.waitOutput("{LOGOUT:00266} <INF> log_is_log_file_overflow: log_file_size is stopped = 0\n", 40s, at);
     ASSERT_NE(at, std::string::npos);
     ASSERT_TRUE(waitFor([&] { return logcatRuns(scene).size() == 2; }, kPass));
-    std::string log2 = findLogFile(scene, dir, 2, false), kmsg2 = findLogFile(scene, dir, 2, true);
+    std::string log2 = waitLogFile(scene, dir, 2, false), kmsg2 = waitLogFile(scene, dir, 2, true);
     ASSERT_FALSE(log2.empty());
     ASSERT_FALSE(kmsg2.empty());
     EXPECT_EQ(logcatRuns(scene)[1], Call({"logcat", "-v", "threadtime", "-f", "/" + dir + log2}));
@@ -411,7 +418,7 @@ TEST(LogCollectorLoop, SizeCheckRotatesStalledAndOversizedLogcatFiles) {
     // Second check: the new file is over the limit.
     ASSERT_EQ(truncate(scene.path(dir + log2).c_str(), 240000000), 0);
     ASSERT_TRUE(waitFor([&] { return logcatRuns(scene).size() == 3; }, 40s));
-    EXPECT_FALSE(findLogFile(scene, dir, 3, false).empty());
+    EXPECT_FALSE(waitLogFile(scene, dir, 3, false).empty());
     EXPECT_EQ(scene.count("{LOGOUT:00266}"), 1u);
     EXPECT_EQ(scene.calls("netinfocap").size(), 1u);
     EXPECT_EQ(countCalls(scene, {"zarniki", "log.debug.all"}), 1u);
