@@ -48,14 +48,18 @@ static void log_apply_level_rule(void)
     }
 }
 
+// Kills and reaps one collector and forgets its id.
+static void log_stop_collector(pid_t* pid)
+{
+    log_kill_pid(*pid);
+    *pid = 0;
+}
+
 static void log_kill_collectors(void)
 {
-    log_kill_pid(current_logcat_pid);
-    current_logcat_pid = 0;
-    log_kill_pid(current_cat_kmsg_pid);
-    current_cat_kmsg_pid = 0;
-    log_kill_pid(current_netinfo_pid);
-    current_netinfo_pid = 0;
+    log_stop_collector(&current_logcat_pid);
+    log_stop_collector(&current_cat_kmsg_pid);
+    log_stop_collector(&current_netinfo_pid);
 }
 
 static void log_prepare_new_collection(void)
@@ -111,10 +115,8 @@ void log_finish_current_job(void)
 
 static void log_restart_logcat_and_kmsg(void)
 {
-    log_kill_pid(current_logcat_pid);
-    current_logcat_pid = 0;
-    log_kill_pid(current_cat_kmsg_pid);
-    current_cat_kmsg_pid = 0;
+    log_stop_collector(&current_logcat_pid);
+    log_stop_collector(&current_cat_kmsg_pid);
     log_set_logd_switch_on_android_platform(LOG_TRUE);
     current_index_num++;
     log_set_usb_record_files(current_usb_dir, current_index_num);

@@ -103,10 +103,14 @@ TEST(LogCollectorLoop, StickLifecycleStopChangeAndPullOut) {
     std::string log4 = waitLogFile(scene, dirA, 4, false);
     ASSERT_FALSE(log4.empty());
     EXPECT_FALSE(waitLogFile(scene, dirA, 4, true).empty());
-    ASSERT_EQ(logcatRuns(scene).size(), 1u);
+    // The fakes record their calls as they start, so wait for them.
+    ASSERT_TRUE(waitFor([&] { return logcatRuns(scene).size() == 1; }, kPass));
+    ASSERT_TRUE(scene.waitCalls("netinfocap", 1, kPass));
     EXPECT_EQ(logcatRuns(scene)[0], Call({"logcat", "-v", "threadtime", "-f", "/" + dirA + log4}));
     std::string whitelist = "0/" + std::to_string(whitelisted.pid());
-    auto logcatCalls = scene.calls("logcat");
+    auto logcatCalls = scene.calls("logcat");  // without the buffer setting, which runs detached
+    logcatCalls.erase(std::remove(logcatCalls.begin(), logcatCalls.end(), Call({"logcat", "-G", "5M"})),
+                      logcatCalls.end());
     auto pos = std::find(logcatCalls.begin(), logcatCalls.end(), Call({"logcat", "-P", whitelist}));
     EXPECT_TRUE(pos != logcatCalls.end() && *(pos + 1) == logcatRuns(scene)[0]);
     EXPECT_TRUE(scene.waitCalls("logcat", 3, kPass));  // -G runs detached
@@ -150,6 +154,7 @@ TEST(LogCollectorLoop, StickLifecycleStopChangeAndPullOut) {
     at = scene.waitOutput("{LOGOUT:01371} <INF> main : change an usb device\n", 2 * kPass, at);
     ASSERT_NE(at, std::string::npos);
     ASSERT_TRUE(waitFor([&] { return logcatRuns(scene).size() == 3; }, kPass));
+    ASSERT_TRUE(scene.waitCalls("netinfocap", 3, kPass));
     std::string log10001 = waitLogFile(scene, "mnt/usb/B/kavolog/", 10001, false);
     ASSERT_FALSE(log10001.empty());
     EXPECT_EQ(logcatRuns(scene)[2], Call({"logcat", "-v", "threadtime", "-f", "/mnt/usb/B/kavolog/" + log10001}));
@@ -246,6 +251,7 @@ TEST(LogCollectorLoop, RotateModeSticksWithHostileNames) {
     // Expected calls for a collection starting on stick path p (index 1 on every stick).
     auto expectStart = [&](const std::string& p, size_t run) {
         ASSERT_TRUE(waitFor([&] { return logcatRuns(scene).size() == run + 1 &&
+                                         scene.calls("netinfocap").size() == run + 1 &&
                                          scene.exists(p.substr(1) + "kavolog/0Y_0M_0D_0H_0m_0S.runtime"); }, kPass))
             << scene.process().output();
         std::string dir = p + "kavolog/";
@@ -402,7 +408,9 @@ TEST(LogCollectorLoop, SizeCheckRotatesStalledAndOversizedLogcatFiles) {
                                  {"zarniki", "log.common.to_usb_serial", "/" + dir + kmsg1}}));
     EXPECT_NE(out.find("{LOGOUT:00663} <INF> log_send_path_to_driver : send driver log path /" + dir + kmsg1 + "!\n"), std::string::npos);
     EXPECT_EQ(countCalls(scene, logdOn), 1u);
-    EXPECT_EQ(listDir(scene.path(dir)).size(), 2u);  // no running-time record, no such file
+    // The two log files and nothing else: no running-time record, no running-time file.
+    EXPECT_FALSE(waitLogFile(scene, dir, 1, false).empty());
+    EXPECT_EQ(listDir(scene.path(dir)).size(), 2u);
 
     // First check (8 passes): the empty file has not grown.
     at = scene.waitOutput("{LOGOUT:00266} <INF> log_is_log_file_overflow: log_file_size is stopped = 0\n", 40s, at);
