@@ -347,6 +347,8 @@ TEST(LogCollectorLoop, AlmostFullStickFreesOldFilesThenEnds) {
     ASSERT_NE(at, std::string::npos) << scene.process().output();
     std::string out = scene.process().output();
     EXPECT_EQ(countOccurrences(out.substr(0, at), "{LOGOUT:01487} <INF> main : usb is almost full!!!\n"), 2u);
+    // No /userdata in this root: the access log cannot be made, and the loop goes on.
+    EXPECT_NE(out.find("{LOGOUT:00178} <ERR> logout_log_in_data: logout.log open w FAILED\n"), std::string::npos);
     EXPECT_FALSE(scene.exists(dir + "kavolog_0001_20200101_1200.txt"));
     EXPECT_FALSE(scene.exists(dir + "kavolog_0002_20200101_1200_kmsg.txt"));
     EXPECT_TRUE(scene.exists(dir + "kavolog_0003_20200101_1200.txt"));
