@@ -160,10 +160,30 @@ static int run_busybox(int argc, char** argv)
     return 127;
 }
 
+/* A test makes a role fail by writing its exit status into /fake/fail.<role>. */
+static int wanted_failure(const char* role)
+{
+    char path[256], text[16] = "";
+    snprintf(path, sizeof(path), "/fake/fail.%s", role);
+    FILE* file = fopen(path, "r");
+    if (file == NULL) {
+        return 0;
+    }
+    if (fgets(text, sizeof(text), file) == NULL) {
+        text[0] = '\0';
+    }
+    fclose(file);
+    return atoi(text);
+}
+
 int main(int argc, char** argv)
 {
     const char* role = strrchr(argv[0], '/') ? strrchr(argv[0], '/') + 1 : argv[0];
     record_call(role, argc, argv);
+    int failure = wanted_failure(role);
+    if (failure != 0) {
+        return failure;
+    }
     if (strcmp(role, "logcat") == 0) {
         return run_logcat(argc, argv);
     }

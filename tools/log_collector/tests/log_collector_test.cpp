@@ -208,15 +208,27 @@ TEST(LogCollectorCli, UnopenableMarkerGives889) {
 // Without -u a stick counts only once the kernel lists a USB storage device.
 TEST(LogCollectorLoop, WaitsForUsbStorageUnlessSkipped) {
     LogScene scene;
-    scene.seedStandardFakes();
+    for (const char* rel : {"tvos/bin/logcat", "tvos/bin/zarniki", "fakebin/dmesg"}) {
+        scene.seedFake(rel);  // no setprop anywhere
+    }
+    scene.seedFile("fake/fail.zarniki", "3");  // the client fails with status 3
     scene.seedFile("mnt/usb/A/kavolog.txt", "");
-    scene.start(SceneOptions());
+    SceneOptions options;
+    options.args = {"-l"};
+    scene.start(options);
     // Nothing may be detected while /proc/scsi/usb-storage is empty (a few passes).
     EXPECT_EQ(scene.waitOutput("{LOGOUT:01456}", 7s), std::string::npos);
     EXPECT_TRUE(scene.calls("logcat").empty());
     scene.write("proc/scsi/usb-storage/1", "");
     EXPECT_NE(scene.waitOutput("{LOGOUT:01456} <INF> main : detect an usb device\n", kPass),
               std::string::npos);
+    // Failed commands are reported with their exit status, and collection goes on.
+    EXPECT_NE(scene.waitOutput("{LOGOUT:01286} <ERR> log_set_logd_switch_on_android_platform set switch ON ret = 32512 WIFEXITED = 1 WEXITSTATUS = 127\n"
+                               "{LOGOUT:01288} <INF> log_set_logd_switch_on_android_platform set switch ON ret = 32512\n", kPass),
+              std::string::npos);
+    EXPECT_NE(scene.waitOutput("{LOGOUT:00372} <ERR> cmd = '/tvos/bin/zarniki' run system failed ret = 768 WIFEXITED = 1 WEXITSTATUS = 3\n", kPass),
+              std::string::npos);
+    EXPECT_NE(scene.waitOutput("{LOGOUT:01143}", kPass), std::string::npos);
 }
 
 // With -r: one-second passes, logcat rotating its own files, the access log, levels set
@@ -233,6 +245,9 @@ TEST(LogCollectorLoop, RotateModeSticksWithHostileNames) {
     scene.seedFile("database/runingtime.bin", littleEndian(0));
     scene.seedFile("userdata/logout.log", std::string(999950, 'x'));
     scene.seedDir("mnt/usb/plain");  // no marker
+    // A name longer than the 31 characters kept for it: the cut name names no stick.
+    const std::string longName(40, 'L');
+    scene.seedFile("mnt/usb/" + longName + "/kavolog.txt", "");
     scene.seedDir("mnt/shelf");
     for (const auto& n : {n1, n2}) {
         scene.seedFile("mnt/usb/" + n + "/kavolog.txt", "");
@@ -264,7 +279,9 @@ TEST(LogCollectorLoop, RotateModeSticksWithHostileNames) {
 
     // The first prepared directory in directory order wins.
     std::vector<std::string> order;
-    for (const auto& n : scene.dirOrder("mnt/usb")) if (n != "plain") order.push_back(n);
+    for (const auto& n : scene.dirOrder("mnt/usb")) {
+        if (n != "plain" && n != longName) order.push_back(n);
+    }
     ASSERT_EQ(order.size(), 2u);
     ASSERT_NE(scene.waitOutput("{LOGOUT:01456}", kPass), std::string::npos);
     expectStart("/mnt/usb/" + order[0] + "/", 0);
@@ -309,6 +326,7 @@ TEST(LogCollectorLoop, RotateModeSticksWithHostileNames) {
 
     // Nothing but the intended programs ran, and no kernel-message collector with -k.
     EXPECT_TRUE(scene.calls("dmesg").empty());
+    EXPECT_FALSE(scene.exists("mnt/usb/" + longName + "/kavolog"));
     EXPECT_TRUE(scene.calls("reboot").empty());
     EXPECT_FALSE(scene.exists("pwned"));
     EXPECT_FALSE(scene.exists("opt/kavo/pwned"));
@@ -332,6 +350,7 @@ TEST(LogCollectorLoop, AlmostFullStickFreesOldFilesThenEnds) {
     const std::string mib(1024 * 1024, 'o');
     LogScene scene;
     scene.seedStandardFakes();
+    scene.seedFile("vendor/bin/sh", "");  // Android: whitelist steps around logcat
     scene.seedFile("mnt/usb/" + name + "/kavolog.txt", "");
     scene.seedFile(dir + "kavolog_0001_20200101_1200.txt", mib);
     scene.seedFile(dir + "kavolog_0002_20200101_1200_kmsg.txt", mib);
@@ -359,6 +378,7 @@ TEST(LogCollectorLoop, AlmostFullStickFreesOldFilesThenEnds) {
     // Detached: the client gets the whole parameter text as one argument.
     EXPECT_TRUE(waitFor([&] { return countCalls(scene, {"zarniki", "log.common.to_usb_serial /" + dir + kmsg4}) == 1; }, kPass));
     EXPECT_TRUE(waitFor([&] { return countCalls(scene, {"zarniki", "log.debug.all"}) == 1; }, kPass));
+    EXPECT_TRUE(waitFor([&] { return countCalls(scene, {"logcat", "-P '0/0'"}) == 1; }, kPass));
 
     // Fill the stick so that removing the last old file is not enough.
     struct statvfs fs;
@@ -373,6 +393,7 @@ TEST(LogCollectorLoop, AlmostFullStickFreesOldFilesThenEnds) {
     // Nothing left to remove: the collectors end, the running collection's files stay.
     EXPECT_TRUE(waitFor([&] { return scene.children(false).empty() &&
                                      countCalls(scene, {"zarniki", "log.info.all"}) >= 1; }, 2 * kPass));
+    EXPECT_TRUE(waitFor([&] { return countCalls(scene, {"logcat", "-P '~!'"}) >= 1; }, kPass));
     EXPECT_TRUE(scene.exists(dir + log4));
     EXPECT_TRUE(scene.exists(dir + kmsg4));
     EXPECT_EQ(scene.count("{LOGOUT:01346}"), 0u);
