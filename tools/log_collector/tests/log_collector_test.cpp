@@ -129,11 +129,15 @@ TEST(LogCollectorLoop, StickLifecycleStopChangeAndPullOut) {
 
     // Stop request: collectors gone and reaped, "stop" becomes "stoped", levels back to info.
     scene.write("mnt/usb/A/kavolog.txt", "-s tag:W\n");
+    // A link named "stoped" pointing out of the stick must not carry "stop" away with it.
+    ASSERT_EQ(symlink("/tmp", scene.path(dirA + "stoped").c_str()), 0);
     scene.write(dirA + "stop", "");
     at = scene.waitOutput("{LOGOUT:01087} <INF> log_finish_current_job : changed file name from stop to stoped\n", 2 * kPass, at);
     ASSERT_NE(at, std::string::npos);
-    EXPECT_TRUE(scene.exists(dirA + "stoped"));
+    struct stat st;
+    EXPECT_TRUE(lstat(scene.path(dirA + "stoped").c_str(), &st) == 0 && S_ISREG(st.st_mode));
     EXPECT_FALSE(scene.exists(dirA + "stop"));
+    EXPECT_FALSE(scene.exists("tmp/stop"));
     EXPECT_TRUE(waitFor([&] { return scene.children(false).empty(); }, kPass));  // sync included
     EXPECT_EQ(countCalls(scene, {"logcat", "-P", "~!"}), 1u);
     EXPECT_EQ(scene.calls("zarniki").back(), Call({"zarniki", "log.info.all"}));
