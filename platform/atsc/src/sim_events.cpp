@@ -1,0 +1,92 @@
+#include "sim_events.h"
+
+#include <chrono>
+#include <condition_variable>
+#include <map>
+#include <mutex>
+#include <thread>
+
+#include "sim_settings.h"
+
+namespace {
+
+std::mutex g_mutex;
+std::condition_variable g_wake;
+std::multimap<uint64_t, AFW_event_t> g_queue;  // due time -> event, in posting order per time
+frmwrk_app_cb_t g_callback = nullptr;
+bool g_running = false;
+std::thread *g_thread = nullptr;  // left to the process's end when never stopped
+
+void run()
+{
+    std::unique_lock<std::mutex> lock(g_mutex);
+    while (g_running) {
+        if (g_queue.empty()) {
+            g_wake.wait(lock);
+            continue;
+        }
+        uint64_t due = g_queue.begin()->first, now = sim_now_ms();
+        if (due > now) {
+            double real_ms = static_cast<double>(due - now) * sim_time_scale();
+            g_wake.wait_for(lock, std::chrono::duration<double, std::milli>(real_ms));
+            continue;
+        }
+        AFW_event_t event = g_queue.begin()->second;
+        g_queue.erase(g_queue.begin());
+        frmwrk_app_cb_t cb = g_callback;
+        if (cb != nullptr) {
+            lock.unlock();  // the callback may call back into the middleware
+            cb(event, nullptr);
+            lock.lock();
+        }
+    }
+}
+
+}  // namespace
+
+void sim_events_start()
+{
+    std::lock_guard<std::mutex> lock(g_mutex);
+    g_queue.clear();
+    if (g_running)
+        return;
+    g_running = true;
+    g_thread = new std::thread(run);
+}
+
+void sim_events_stop()
+{
+    std::thread *thread;
+    {
+        std::lock_guard<std::mutex> lock(g_mutex);
+        g_queue.clear();
+        g_running = false;
+        thread = g_thread;
+        g_thread = nullptr;
+    }
+    g_wake.notify_all();
+    if (thread != nullptr) {
+        thread->join();
+        delete thread;
+    }
+}
+
+void sim_events_set_callback(frmwrk_app_cb_t cb)
+{
+    std::lock_guard<std::mutex> lock(g_mutex);
+    g_callback = cb;
+}
+
+void sim_events_post_at(AFW_event_t event, uint64_t due_ms)
+{
+    {
+        std::lock_guard<std::mutex> lock(g_mutex);
+        g_queue.emplace(due_ms, event);
+    }
+    g_wake.notify_all();
+}
+
+void sim_events_post(AFW_event_t event, uint64_t delay_ms)
+{
+    sim_events_post_at(event, sim_now_ms() + delay_ms);
+}

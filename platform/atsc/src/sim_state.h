@@ -1,0 +1,46 @@
+// The simulated middleware's state: the channel databases loaded from the data file, the
+// service on air, the zapping group and the stream clock. Every access holds sim_lock().
+#pragma once
+
+#include <cstdint>
+#include <mutex>
+#include <vector>
+
+#include "AICN_api.h"
+#include "sim_channel_file.h"
+
+struct SimState {
+    bool loaded = false;
+    uint32_t clock_start = 0;      // stream seconds when the database was loaded
+    uint64_t clock_base_ms = 0;    // sim_now_ms() at that moment
+    std::vector<SimService> db[AISRV_MAX_DB];  // each in listing order
+    uint32_t current_rec = 0;      // service on air, 0 for none
+    uint32_t previous_rec = 0;     // the one before, for recall
+    uint8_t input = AIIN_ATSC_AIR_INPUT;
+    uint32_t nav_group = AISRV_FAV_GROUP_ALL;  // group zapping stays in
+    bool standby = false;
+    uint32_t custom_para[5] = {0, 0, 0, 0, 0};
+};
+
+std::unique_lock<std::mutex> sim_lock();
+SimState &sim_state();
+
+// Loads the data file afresh and tunes the first playable ATSC air service.
+bool sim_load_database(SimState &st);
+uint32_t sim_stream_secs(const SimState &st);
+
+SimService *sim_find_rec(SimState &st, uint32_t rec);
+SimService *sim_current(SimState &st);
+bool sim_group_match(const SimService &s, uint32_t group, uint32_t frequency);
+bool sim_flags_match(const SimService &s, const AISRV_flag_settings_t *flags);
+bool sim_playable(const SimService &s);
+// Copies a service into a caller's record; the name goes into the caller's text storage.
+void sim_fill_info(const SimService &s, AISRV_service_info_t *out);
+void sim_copy_text(const std::string &text, multiple_lang_t *out);
+
+// Tunes a service (queues the play and EPG events); returns 0 or a channel code.
+AFW_errors_t sim_tune(SimState &st, SimService &s);
+// Next (+1) or previous (-1) playable service of the current input in the zapping group.
+AFW_errors_t sim_zap(SimState &st, int direction);
+// Channel change by numbers, service key or direction; the group given stays the zapping group.
+AFW_errors_t sim_channel_change(SimState &st, AICN_change_param_t *param);
