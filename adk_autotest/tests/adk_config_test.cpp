@@ -23,6 +23,8 @@ struct ConfigCase {
     std::vector<std::string> notConsole = {}; // texts it must not hold
 };
 
+void PrintTo(const ConfigCase &c, std::ostream *os) { *os << c.name; }
+
 class AdkConfigFile : public ::testing::TestWithParam<ConfigCase> {};
 
 TEST_P(AdkConfigFile, IsReadAsWritten)

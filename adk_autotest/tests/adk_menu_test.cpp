@@ -41,6 +41,8 @@ struct MenuAnswerCase {
     bool invalidEntry;  // true: " Invalid Entry ", then the (empty) file name is run
 };
 
+void PrintTo(const MenuAnswerCase &c, std::ostream *os) { *os << c.answer; }
+
 class AdkMenuAnswer : public ::testing::TestWithParam<MenuAnswerCase> {};
 
 TEST_P(AdkMenuAnswer, IsRejected)

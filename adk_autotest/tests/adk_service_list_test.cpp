@@ -66,6 +66,8 @@ struct FailureCase {
     std::vector<std::string> console;
 };
 
+void PrintTo(const FailureCase &c, std::ostream *os) { *os << c.name; }
+
 class AdkServiceListFailure : public ::testing::TestWithParam<FailureCase> {};
 
 TEST_P(AdkServiceListFailure, IsRecorded)

@@ -16,6 +16,8 @@ struct EnumCase {
     U32 value;
 };
 
+void PrintTo(const EnumCase &c, std::ostream *os) { *os << "\"" << c.text << "\""; }
+
 class AdkEnumValue : public ::testing::TestWithParam<EnumCase> {};
 
 TEST_P(AdkEnumValue, IsLookedUp)
@@ -37,6 +39,8 @@ struct SplitCase {
     std::string line;
     std::vector<std::string> parameters;
 };
+
+void PrintTo(const SplitCase &c, std::ostream *os) { *os << c.parameters.size() << " parameters"; }
 
 class AdkSplitParameters : public ::testing::TestWithParam<SplitCase> {};
 

@@ -1,0 +1,329 @@
+// The simulated ATSC middleware through its public calls: data file, listings, zapping,
+// flags, groups, EPG, stream clock, event thread and injected faults.
+#include <gtest/gtest.h>
+#include <stdlib.h>
+
+#include <atomic>
+#include <chrono>
+#include <cstring>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+#include "AFW_api.h"
+#include "AICN_api.h"
+#include "AIEC_api.h"
+#include "AISRV_api.h"
+#include "AIST_api.h"
+#include "ATSC_service.h"
+#include "OSAL_api.h"
+#include "kavo_test_support.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+
+// Middleware time runs a thousand times faster than real time here (read at the first call).
+const int kFastTimeScale = setenv("ATSC_SIM_TIME_SCALE", "0.001", 1);
+const std::string kShippedDb = kavo_test::sourceDir() + "/platform/atsc/data/channels.conf";
+
+// A service record with its own name storage.
+struct Service {
+    Service()
+    {
+        memset(&info, 0, sizeof info);
+        info.service_name.srv_name = name;
+        info.service_name.length = sizeof name - 1;
+    }
+    std::string text() const { return name; }
+    AISRV_service_info_t info;
+    char name[33] = {};
+};
+
+class AtscSim : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        setenv("ATSC_SIM_CHANNEL_DB", kShippedDb.c_str(), 1);
+        ASSERT_EQ(AIFW_init(0), AFW_SUCCESS);
+        ASSERT_EQ(ATSC_Service_db_init(), AFW_SUCCESS);
+        ACSRV_get_default_flag_settings(&mFlags);
+    }
+    void TearDown() override { AIFW_exit(); }
+
+    Service current()
+    {
+        Service s;
+        EXPECT_EQ(AICN_get_current(&s.info), AFW_SUCCESS);
+        return s;
+    }
+    std::vector<std::string> list(U8 db, U32 group, U32 position, U32 count, AISRV_service_info_t *ref = nullptr)
+    {
+        std::vector<Service> services(count);
+        std::vector<AISRV_service_info_t> records;
+        for (auto &s : services)
+            records.push_back(s.info);
+        std::vector<std::string> names;
+        if (AISRV_get_n_services(db, group, position, &mFlags, 0, ref, &count, records.data()) != AFW_SUCCESS)
+            return names;
+        for (U32 i = 0; i < count; ++i)
+            names.push_back(std::to_string(records[i].major_no) + "-" + std::to_string(records[i].minor_no));
+        return names;
+    }
+    U32 total(U8 db, U32 group, AISRV_flag_settings_t *flags = nullptr)
+    {
+        U32 n = 0;
+        EXPECT_EQ(AISRV_get_total_services(db, group, flags != nullptr ? flags : &mFlags, 0, &n), AFW_SUCCESS);
+        return n;
+    }
+    Service byNumber(U16 major, U16 minor)
+    {
+        Service s;
+        EXPECT_EQ(AISRV_get_service_by_no(AIIN_ATSC_AIR_INPUT, major, minor, &mFlags, AISRV_FAV_GROUP_ALL, &s.info),
+                  AFW_SUCCESS);
+        return s;
+    }
+    std::string zap(int direction)
+    {
+        AFW_errors_t r = direction > 0 ? AIFW_chan_up() : AIFW_chan_down();
+        EXPECT_EQ(r, AFW_SUCCESS);
+        Service s = current();
+        return std::to_string(s.info.major_no) + "-" + std::to_string(s.info.minor_no);
+    }
+    AISRV_flag_settings_t mFlags;
+};
+
+TEST_F(AtscSim, ListsByPositionGroupAndType)
+{
+    using V = std::vector<std::string>;
+    EXPECT_EQ(list(2, AISRV_FAV_GROUP_ALL, AISRV_SERVICE_POSITION_FIRST, 3), (V{"5-1", "5-2", "7-1"}));
+    EXPECT_EQ(list(2, AISRV_FAV_GROUP_ALL, AISRV_SERVICE_POSITION_LAST, 2), (V{"65-1", "65-2"}));
+    EXPECT_EQ(list(2, AISRV_FAV_GROUP_2, AISRV_SERVICE_POSITION_FIRST, 5), (V{"5-2", "7-2", "9-3"}));
+    EXPECT_EQ(list(2, AISRV_GROUP_AUDIO_SERVICE, AISRV_SERVICE_POSITION_FIRST, 5), (V{"9-3"}));
+    EXPECT_EQ(list(1, AISRV_GROUP_ANALOG_SERVICE, AISRV_SERVICE_POSITION_FIRST, 5), (V{"2-0", "4-0", "6-0"}));
+    Service ref = byNumber(9, 1);
+    EXPECT_EQ(list(2, AISRV_FAV_GROUP_ALL, AISRV_SERVICE_POSITION_NEXT, 2, &ref.info), (V{"9-3", "11-1"}));
+    EXPECT_EQ(list(2, AISRV_FAV_GROUP_ALL, AISRV_SERVICE_POSITION_PREV, 2, &ref.info), (V{"7-1", "7-2"}));
+    EXPECT_TRUE(list(2, AISRV_FAV_GROUP_8, AISRV_SERVICE_POSITION_FIRST, 5).empty());
+    EXPECT_TRUE(list(4, AISRV_FAV_GROUP_ALL, AISRV_SERVICE_POSITION_FIRST, 5).empty());
+    U32 n = 0;
+    EXPECT_EQ(AISRV_get_total_services(2, AISRV_FREQUENCY_GROUP, &mFlags, 641000, &n), AFW_SUCCESS);
+    EXPECT_EQ(n, 2u);
+    EXPECT_EQ(total(2, AISRV_FAV_GROUP_ALL), 10u);
+    EXPECT_EQ(total(3, AISRV_FAV_GROUP_ALL), 5u);
+    EXPECT_EQ(byNumber(65, 1).text(), "Harbor TV 65");
+}
+
+TEST_F(AtscSim, ZappingPassesSkippedAndDeletedServicesAndStaysInItsGroup)
+{
+    EXPECT_EQ(current().text(), "KAVO 5 News");
+    Service skipped = byNumber(5, 2);
+    skipped.info.service_flag |= AISRV_SKIP_FLAG;
+    ASSERT_EQ(AIFW_modify_service(AISRV_UPDATE_SERVICE, &skipped.info), AFW_SUCCESS);
+    Service deleted = byNumber(7, 1);
+    deleted.info.service_flag |= AISRV_USER_DELETE_REQUEST_FLAGS;
+    ASSERT_EQ(AIFW_modify_service(AISRV_UPDATE_SERVICE, &deleted.info), AFW_SUCCESS);
+    EXPECT_EQ(zap(+1), "7-2");
+    EXPECT_EQ(zap(-1), "5-1");
+    EXPECT_EQ(zap(-1), "65-2");  // wraps round
+    // Deleted services leave the default listing but not an unfiltered count.
+    EXPECT_EQ(total(2, AISRV_FAV_GROUP_ALL), 9u);
+    AISRV_flag_settings_t none = {0, 0};
+    EXPECT_EQ(total(2, AISRV_FAV_GROUP_ALL, &none), 10u);
+    // A direct change names the group zapping stays in afterwards.
+    AICN_change_param_t change;
+    memset(&change, 0, sizeof change);
+    change.change_mode = AICN_MAJ_MIN;
+    change.input_no = AIIN_ATSC_AIR_INPUT;
+    change.grp_no = AISRV_FAV_GROUP_2;
+    change.major_num = 5;
+    change.minor_num = 2;  // skipped, but a direct change may tune it
+    EXPECT_EQ(ACCN_channel_change(&change), AFW_SUCCESS);
+    EXPECT_EQ(zap(+1), "7-2");
+    EXPECT_EQ(zap(+1), "9-3");
+    EXPECT_EQ(zap(+1), "7-2");
+    change.major_num = 7;
+    change.minor_num = 1;
+    EXPECT_EQ(ACCN_channel_change(&change), AFW_FAILURE);
+}
+
+TEST_F(AtscSim, DeletedServiceStaysOnAirUntilTheNextTune)
+{
+    Service on_air = current();
+    on_air.info.service_flag |= AISRV_USER_DELETE_REQUEST_FLAGS;
+    ASSERT_EQ(AIFW_modify_service(AISRV_UPDATE_SERVICE, &on_air.info), AFW_SUCCESS);
+    Service after = current();
+    EXPECT_EQ(after.info.service_rec, on_air.info.service_rec);
+    EXPECT_EQ(after.info.service_flag & 7u, 7u);
+    EXPECT_NE(after.info.service_flag & AISRV_USRDELETED_FLAG, 0u);
+    EXPECT_EQ(zap(+1), "5-2");
+}
+
+TEST_F(AtscSim, TunerModeSelectsTheInputsDatabase)
+{
+    ASSERT_EQ(AIFW_handle_tuner_mode_change(AIIN_CABLE_QAM_INPUT), AFW_SUCCESS);
+    EXPECT_EQ(AICN_get_curr_input_source(), static_cast<U32>(AIIN_CABLE_QAM_INPUT));
+    EXPECT_EQ(current().text(), "Cable One");
+    EXPECT_EQ(zap(+1), "101-2");
+    EXPECT_EQ(AIFW_handle_tuner_mode_change(7), AFW_FAILURE);
+    ASSERT_EQ(AIFW_handle_tuner_mode_change(AIIN_ATSC_AIR_INPUT), AFW_SUCCESS);
+    EXPECT_EQ(current().text(), "KAVO 5 News");
+    EXPECT_EQ(AIFW_recall(), AFW_SUCCESS);
+    EXPECT_EQ(current().text(), "Cable Movies");
+}
+
+TEST_F(AtscSim, FavouriteGroupsAndSorting)
+{
+    Service s = byNumber(11, 1);
+    EXPECT_EQ(AISRV_modify_group(AISRV_ADD_TO_GROUP, AISRV_FAV_GROUP_3, &s.info), AFW_SUCCESS);
+    EXPECT_EQ(list(2, AISRV_FAV_GROUP_3, AISRV_SERVICE_POSITION_FIRST, 5), std::vector<std::string>{"11-1"});
+    EXPECT_EQ(AISRV_modify_group(AISRV_DELETE_FROM_GROUP, AISRV_FAV_GROUP_3, &s.info), AFW_SUCCESS);
+    EXPECT_EQ(AISRV_modify_group(AISRV_DELETE_FROM_GROUP, AISRV_FAV_GROUP_3, &s.info), AFW_FAILURE);
+    EXPECT_EQ(AISRV_modify_group(AISRV_ADD_TO_GROUP, AISRV_GROUP_DIGITAL_TV_SERVICE, &s.info), AFW_FAILURE);
+    ASSERT_EQ(AISRV_sort_services(2, AISRV_SORTBY_NAME, TRUE), AFW_SUCCESS);
+    EXPECT_EQ(list(2, AISRV_FAV_GROUP_ALL, AISRV_SERVICE_POSITION_FIRST, 2), (std::vector<std::string>{"7-1", "65-2"}));
+    ASSERT_EQ(AISRV_sort_services(2, AISRV_SORTBY_NO, FALSE), AFW_SUCCESS);
+    EXPECT_EQ(list(2, AISRV_FAV_GROUP_ALL, AISRV_SERVICE_POSITION_FIRST, 2), (std::vector<std::string>{"65-2", "65-1"}));
+    EXPECT_EQ(AISRV_sort_services(2, 9, TRUE), AFW_FAILURE);
+    // A fresh load brings the shipped order back.
+    ASSERT_EQ(ATSC_Service_db_init(), AFW_SUCCESS);
+    EXPECT_EQ(list(2, AISRV_FAV_GROUP_ALL, AISRV_SERVICE_POSITION_FIRST, 1), std::vector<std::string>{"5-1"});
+}
+
+TEST_F(AtscSim, StreamClockAndEventScheduleFollowTheTimeScale)
+{
+    local_time_t t;
+    ASSERT_EQ(AIST_get_cur_time_date(&t), AFW_SUCCESS);
+    EXPECT_EQ(t.year, 2026);
+    EXPECT_EQ(t.month, 11);
+    EXPECT_EQ(t.date, 1);
+    EXPECT_EQ(t.hrs, 1);
+    EXPECT_EQ(t.mins, 58);
+    U32 before = 0, after = 0;
+    ASSERT_EQ(AIST_get_cur_time_secs(&before), AFW_SUCCESS);
+    auto start = std::chrono::steady_clock::now();
+    OSAL_task_delay(120000);  // two middleware minutes
+    EXPECT_LT(std::chrono::steady_clock::now() - start, 5s);
+    ASSERT_EQ(AIST_get_cur_time_secs(&after), AFW_SUCCESS);
+    EXPECT_GE(after - before, 120u);
+
+    Service s = current();  // 5-1: 30-minute events, from 19:00 the day before
+    char title[40] = {}, rating[16] = {};
+    AIEC_event_details_t event;
+    memset(&event, 0, sizeof event);
+    event.evnt_title = {title, sizeof title - 1, 0};
+    event.evnt_rating = {rating, sizeof rating - 1, 0};
+    ASSERT_EQ(AIEC_get_curr_event(&s.info, &event), AFW_SUCCESS);
+    EXPECT_LE(event.ec_start_time, after);
+    EXPECT_GT(event.ec_start_time + event.ec_duration, after);
+    EXPECT_EQ(event.ec_duration, 1800u);
+    EXPECT_STREQ(rating, "TV-PG");
+    EXPECT_EQ(event.ec_event_id.ec_evnt_key, 15u);  // 02:00 is the 15th half hour from 19:00
+    U16 remaining = 0;
+    ASSERT_EQ(AIEC_get_total_events(&s.info, &remaining), AFW_SUCCESS);
+    EXPECT_EQ(remaining, 60u - 14u);  // 30 hours of half-hour events
+    Service data = byNumber(65, 2);  // no schedule
+    EXPECT_EQ(AIEC_get_curr_event(&data.info, &event), AFW_FAILURE);
+}
+
+std::mutex g_eventsMutex;
+std::vector<std::pair<AFW_event_t, std::thread::id>> g_events;
+
+void recordEvent(AFW_event_t event, void *)
+{
+    std::lock_guard<std::mutex> lock(g_eventsMutex);
+    g_events.emplace_back(event, std::this_thread::get_id());
+}
+
+bool seen(AFW_event_t event)
+{
+    std::lock_guard<std::mutex> lock(g_eventsMutex);
+    for (auto &e : g_events)
+        if (e.first == event)
+            return true;
+    return false;
+}
+
+TEST_F(AtscSim, EventsComeFromTheMiddlewareThreadThroughTheServiceLayer)
+{
+    {
+        std::lock_guard<std::mutex> lock(g_eventsMutex);
+        g_events.clear();
+    }
+    ATSC_Service_set_app_listener(recordEvent);
+    ASSERT_EQ(AIFW_register_frmwrk_app_cb(ATSC_Service_event_cb), AFW_SUCCESS);
+    ASSERT_EQ(AIFW_chan_up(), AFW_SUCCESS);
+    EXPECT_TRUE(kavo_test::waitFor([] { return seen(EPG_COMPLETE_EVENT); }, 5s));
+    Service s = current();
+    s.info.service_flag |= AISRV_SKIP_FLAG;
+    ASSERT_EQ(AIFW_modify_service(AISRV_UPDATE_SERVICE, &s.info), AFW_SUCCESS);
+    EXPECT_TRUE(kavo_test::waitFor([] { return seen(SERVICE_UPDATE_EVENT); }, 5s));
+    AIFW_exit();
+    ATSC_Service_set_app_listener(nullptr);
+    std::lock_guard<std::mutex> lock(g_eventsMutex);
+    ASSERT_FALSE(g_events.empty());
+    for (auto &e : g_events)
+        EXPECT_NE(e.second, std::this_thread::get_id());
+    // Play success comes before the EPG, in time order.
+    EXPECT_EQ(g_events.front().first, CURRENT_CHANNEL_PLAY_SUCCESS);
+}
+
+TEST_F(AtscSim, FaultFileArmsAndDisarmsCallsWhileRunning)
+{
+    kavo_test::TempDir dir("atscfault");
+    setenv("ATSC_SIM_FAULT_FILE", dir.file("faults").c_str(), 1);
+    EXPECT_EQ(AIFW_chan_up(), AFW_SUCCESS);
+    kavo_test::writeFile(dir.file("faults"), "# lock the next channels\nAIFW_chan_up=0x20100\nAICN_get_current\n");
+    EXPECT_EQ(AIFW_chan_up(), 0x20100);
+    AISRV_service_info_t info;
+    EXPECT_EQ(AICN_get_current(&info), AFW_FAILURE);
+    kavo_test::writeFile(dir.file("faults"), "");
+    EXPECT_EQ(AIFW_chan_up(), AFW_SUCCESS);
+    unsetenv("ATSC_SIM_FAULT_FILE");
+}
+
+struct BadFileCase {
+    const char *name;
+    const char *text;
+    const char *error;
+};
+
+void PrintTo(const BadFileCase &c, std::ostream *os) { *os << c.name; }
+
+class AtscSimDataFile : public ::testing::TestWithParam<BadFileCase> {};
+
+TEST_P(AtscSimDataFile, IsRefusedWithItsLine)
+{
+    kavo_test::TempDir dir("atscdb");
+    if (GetParam().text != nullptr)
+        kavo_test::writeFile(dir.file("bad.conf"), GetParam().text);
+    setenv("ATSC_SIM_CHANNEL_DB", dir.file("bad.conf").c_str(), 1);
+    testing::internal::CaptureStderr();
+    AFW_errors_t result = ATSC_Service_db_init();
+    std::string err = testing::internal::GetCapturedStderr();
+    setenv("ATSC_SIM_CHANNEL_DB", kShippedDb.c_str(), 1);
+    EXPECT_EQ(result, AFW_FAILURE);
+    EXPECT_NE(err.find(dir.file("bad.conf") + ":" + GetParam().error), std::string::npos) << err;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, AtscSimDataFile,
+    ::testing::Values(
+        BadFileCase{"NoClock", "service db=2 major=1 minor=1 name=A\n", "0: no clock record"},
+        BadFileCase{"BadClock", "clock 2026-11-01\n", "1: clock wants"},
+        BadFileCase{"UnknownKey", "clock 2026-11-01 01:00:00\nservice db=2 major=1 minor=1 name=A colour=red\n",
+                    "2: unknown key \"colour\""},
+        BadFileCase{"MissingName", "clock 2026-11-01 01:00:00\n\nservice db=2 major=1 minor=1\n",
+                    "3: a service needs db, major, minor and name"},
+        BadFileCase{"BadDatabase", "clock 2026-11-01 01:00:00\nservice db=4 major=1 minor=1 name=A\n",
+                    "2: bad value for db"},
+        BadFileCase{"OpenQuote", "clock 2026-11-01 01:00:00\nservice db=2 major=1 minor=1 name=\"A\n",
+                    "2: unterminated quote"},
+        BadFileCase{"TwiceTheSameChannel",
+                    "clock 2026-11-01 01:00:00\nservice db=2 major=1 minor=1 name=A\nservice db=2 major=1 minor=1 name=B\n",
+                    "3: channel 1-1 twice in database 2"},
+        BadFileCase{"UnknownRecord", "clock 2026-11-01 01:00:00\nchannel 1\n", "2: unknown record \"channel\""},
+        BadFileCase{"Missing", nullptr, " cannot open"}),
+    [](const ::testing::TestParamInfo<BadFileCase> &info) { return std::string(info.param.name); });
+
+}  // namespace
