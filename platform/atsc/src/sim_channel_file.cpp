@@ -123,10 +123,11 @@ bool parse_epg(const std::string &text, SimService *s)
     return true;
 }
 
-bool parse_service(const std::vector<std::string> &words, SimService *s, std::string *why)
+bool parse_service(const std::vector<std::string> &words, SimService *s, std::string *why, size_t first = 1,
+                   bool need_name = true)
 {
     bool have_db = false, have_major = false, have_minor = false, have_name = false;
-    for (size_t i = 1; i < words.size(); ++i) {
+    for (size_t i = first; i < words.size(); ++i) {
         size_t eq = words[i].find('=');
         if (eq == std::string::npos) {
             *why = "expected key=value, got \"" + words[i] + "\"";
@@ -172,10 +173,77 @@ bool parse_service(const std::vector<std::string> &words, SimService *s, std::st
             return false;
         }
     }
-    if (!have_db || !have_major || !have_minor || !have_name) {
-        *why = "a service needs db, major, minor and name";
+    if (!have_db || !have_major || !have_minor || (need_name && !have_name)) {
+        *why = need_name ? "a service needs db, major, minor and name" : "a change needs db, major and minor";
         return false;
     }
+    return true;
+}
+
+// "at HH:MM:SS verb key=value..": the first such time at or after the clock's start.
+bool parse_change(const std::vector<std::string> &words, uint32_t clock_start, SimChange *change, std::string *why)
+{
+    int h = 0, m = 0, sec = 0;
+    char tail = 0;
+    if (words.size() < 3 || sscanf(words[1].c_str(), "%d:%d:%d%c", &h, &m, &sec, &tail) != 3 || h < 0 || h > 23 ||
+        m < 0 || m > 59 || sec < 0 || sec > 59) {
+        *why = "at wants HH:MM:SS and a change";
+        return false;
+    }
+    change->verb = words[2];
+    if (change->verb != "rename" && change->verb != "add" && change->verb != "remove" && change->verb != "epg") {
+        *why = "unknown change \"" + change->verb + "\"";
+        return false;
+    }
+    uint32_t day = clock_start / 86400 * 86400, at = day + h * 3600 + m * 60 + sec;
+    change->at = at < clock_start ? at + 86400 : at;
+    bool need_name = change->verb == "rename" || change->verb == "add";
+    if (!parse_service(words, &change->service, why, 3, need_name))
+        return false;
+    if (change->verb == "epg" && change->service.epg_minutes == 0) {
+        *why = "an epg change needs epg=";
+        return false;
+    }
+    return true;
+}
+
+// One record of the file into result.
+bool parse_record(const std::vector<std::string> &words, SimBroadcast *result, bool *have_clock, std::string *why)
+{
+    if (words[0] == "clock")
+        return *have_clock = parse_clock(words, &result->clock_start, why);
+    if (words[0] == "at") {
+        SimChange change;
+        if (!*have_clock) {
+            *why = "at before the clock record";
+            return false;
+        }
+        if (!parse_change(words, result->clock_start, &change, why))
+            return false;
+        result->changes.push_back(change);
+        return true;
+    }
+    if (words[0] != "service") {
+        *why = "unknown record \"" + words[0] + "\"";
+        return false;
+    }
+    SimService s;
+    if (!parse_service(words, &s, why))
+        return false;
+    if (s.rec == 0)
+        s.rec = static_cast<uint32_t>(result->services.size() + 1);
+    for (const SimService &other : result->services) {
+        if (other.rec == s.rec) {
+            *why = "id " + std::to_string(s.rec) + " used twice";
+            return false;
+        }
+        if (other.db == s.db && other.major == s.major && other.minor == s.minor) {
+            *why = "channel " + std::to_string(s.major) + "-" + std::to_string(s.minor) + " twice in database " +
+                   std::to_string(s.db);
+            return false;
+        }
+    }
+    result->services.push_back(s);
     return true;
 }
 
@@ -194,42 +262,18 @@ bool sim_read_channel_file(const std::string &path, SimBroadcast *out, std::stri
     char chunk[512];
     unsigned number = 0;
     bool ok = true;
+    std::vector<std::string> words;
     while (ok && fgets(chunk, sizeof chunk, f) != nullptr) {
         line += chunk;
         if (line.back() != '\n' && !feof(f))
             continue;  // a line longer than the chunk: keep reading it
         ++number;
-        std::vector<std::string> words;
+        words.clear();
         ok = split_words(line, &words, &why);
         line.clear();
         if (!ok || words.empty())
             continue;
-        if (words[0] == "clock") {
-            ok = parse_clock(words, &result.clock_start, &why);
-            have_clock = ok;
-        } else if (words[0] == "service") {
-            SimService s;
-            ok = parse_service(words, &s, &why);
-            if (ok && s.rec == 0)
-                s.rec = static_cast<uint32_t>(result.services.size() + 1);
-            for (const SimService &other : result.services) {
-                if (!ok)
-                    break;
-                if (other.rec == s.rec) {
-                    why = "id " + std::to_string(s.rec) + " used twice";
-                    ok = false;
-                } else if (other.db == s.db && other.major == s.major && other.minor == s.minor) {
-                    why = "channel " + std::to_string(s.major) + "-" + std::to_string(s.minor) +
-                          " twice in database " + std::to_string(s.db);
-                    ok = false;
-                }
-            }
-            if (ok)
-                result.services.push_back(s);
-        } else {
-            why = "unknown record \"" + words[0] + "\"";
-            ok = false;
-        }
+        ok = parse_record(words, &result, &have_clock, &why);
     }
     fclose(f);
     if (ok && !have_clock) {

@@ -20,9 +20,17 @@ struct SimService {
     std::string rating;
 };
 
+// A scripted change of the broadcast at a stream time ("at" records).
+struct SimChange {
+    uint32_t at = 0;          // stream seconds
+    std::string verb;         // rename, add, remove, epg
+    SimService service;       // the service named (db, major, minor) and its new values
+};
+
 struct SimBroadcast {
     uint32_t clock_start = 0;  // stream seconds at start
     std::vector<SimService> services;  // in file order
+    std::vector<SimChange> changes;    // in file order
 };
 
 // Reads the file; on error returns false with "file:line: reason" in *error.

@@ -12,7 +12,12 @@ namespace {
 
 std::mutex g_mutex;
 std::condition_variable g_wake;
-std::multimap<uint64_t, AFW_event_t> g_queue;  // due time -> event, in posting order per time
+struct Entry {
+    AFW_event_t event;
+    std::function<bool()> action;
+    uint32_t tag;
+};
+std::multimap<uint64_t, Entry> g_queue;  // due time -> entry, in posting order per time
 frmwrk_app_cb_t g_callback = nullptr;
 bool g_running = false;
 std::thread *g_thread = nullptr;  // left to the process's end when never stopped
@@ -31,14 +36,14 @@ void run()
             g_wake.wait_for(lock, std::chrono::duration<double, std::milli>(real_ms));
             continue;
         }
-        AFW_event_t event = g_queue.begin()->second;
+        Entry entry = g_queue.begin()->second;
         g_queue.erase(g_queue.begin());
-        frmwrk_app_cb_t cb = g_callback;
-        if (cb != nullptr) {
-            lock.unlock();  // the callback may call back into the middleware
-            cb(event, nullptr);
-            lock.lock();
-        }
+        frmwrk_app_cb_t cb = entry.event == INVALID_EVENT ? nullptr : g_callback;
+        lock.unlock();  // actions and the callback call back into the middleware
+        bool deliver = !entry.action || entry.action();
+        if (cb != nullptr && deliver)
+            cb(entry.event, nullptr);
+        lock.lock();
     }
 }
 
@@ -77,13 +82,28 @@ void sim_events_set_callback(frmwrk_app_cb_t cb)
     g_callback = cb;
 }
 
-void sim_events_post_at(AFW_event_t event, uint64_t due_ms)
+void sim_events_post_at(AFW_event_t event, uint64_t due_ms, std::function<bool()> action, uint32_t tag)
 {
     {
         std::lock_guard<std::mutex> lock(g_mutex);
-        g_queue.emplace(due_ms, event);
+        g_queue.emplace(due_ms, Entry{event, std::move(action), tag});
     }
     g_wake.notify_all();
+}
+
+bool sim_events_cancel(uint32_t tag)
+{
+    std::lock_guard<std::mutex> lock(g_mutex);
+    bool found = false;
+    for (auto it = g_queue.begin(); it != g_queue.end();) {
+        if (tag != 0 && it->second.tag == tag) {
+            it = g_queue.erase(it);
+            found = true;
+        } else {
+            ++it;
+        }
+    }
+    return found;
 }
 
 void sim_events_post(AFW_event_t event, uint64_t delay_ms)

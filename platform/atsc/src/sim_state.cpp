@@ -34,7 +34,9 @@ bool sim_load_database(SimState &st)
     for (const SimService &s : broadcast.services)
         fresh.db[s.db].push_back(s);
     memcpy(fresh.custom_para, st.custom_para, sizeof fresh.custom_para);
+    fresh.generation = st.generation + 1;
     st = fresh;
+    sim_schedule_changes(st, broadcast.changes);
     for (SimService &s : st.db[AIIN_ATSC_AIR_INPUT])
         if (sim_playable(s)) {
             sim_tune(st, s);
@@ -46,6 +48,12 @@ bool sim_load_database(SimState &st)
 uint32_t sim_stream_secs(const SimState &st)
 {
     return st.clock_start + static_cast<uint32_t>((sim_now_ms() - st.clock_base_ms) / 1000);
+}
+
+uint64_t sim_ms_at(const SimState &st, uint32_t stream_secs)
+{
+    uint64_t offset = stream_secs > st.clock_start ? (stream_secs - st.clock_start) * 1000ull : 0;
+    return st.clock_base_ms + offset;
 }
 
 SimService *sim_find_rec(SimState &st, uint32_t rec)

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <map>
 #include <mutex>
 #include <vector>
 
@@ -20,6 +21,9 @@ struct SimState {
     uint32_t nav_group = AISRV_FAV_GROUP_ALL;  // group zapping stays in
     bool standby = false;
     uint32_t custom_para[5] = {0, 0, 0, 0, 0};
+    uint32_t generation = 0;       // counts loads: work queued for an older load is dropped
+    std::map<uint32_t, uint32_t> reminders;  // reminder id -> stream second it fires at
+    uint32_t next_reminder_id = 1;
 };
 
 std::unique_lock<std::mutex> sim_lock();
@@ -28,6 +32,10 @@ SimState &sim_state();
 // Loads the data file afresh and tunes the first playable ATSC air service.
 bool sim_load_database(SimState &st);
 uint32_t sim_stream_secs(const SimState &st);
+// The middleware time (sim_now_ms() scale) at which the stream clock shows `stream_secs`.
+uint64_t sim_ms_at(const SimState &st, uint32_t stream_secs);
+// Queues the data file's scripted changes of the broadcast (sim_timeline.cpp).
+void sim_schedule_changes(SimState &st, const std::vector<SimChange> &changes);
 
 SimService *sim_find_rec(SimState &st, uint32_t rec);
 SimService *sim_current(SimState &st);

@@ -13,6 +13,7 @@
 #include "AFW_api.h"
 #include "AICN_api.h"
 #include "AIEC_api.h"
+#include "AIPR_api.h"
 #include "AISRV_api.h"
 #include "AIST_api.h"
 #include "ATSC_service.h"
@@ -325,5 +326,126 @@ INSTANTIATE_TEST_SUITE_P(
         BadFileCase{"UnknownRecord", "clock 2026-11-01 01:00:00\nchannel 1\n", "2: unknown record \"channel\""},
         BadFileCase{"Missing", nullptr, " cannot open"}),
     [](const ::testing::TestParamInfo<BadFileCase> &info) { return std::string(info.param.name); });
+
+}  // namespace
+
+namespace {
+
+// A broadcast whose tables change a few stream seconds after the start.
+const char kTimelineDb[] =
+    "clock 2026-11-01 01:59:50\n"
+    "service db=2 major=5 minor=1 name=\"Five\" epg=\"30:Early|Late\"\n"
+    "service db=2 major=7 minor=1 name=\"Seven\"\n"
+    "at 01:59:52 rename db=2 major=5 minor=1 name=\"Five HD\"\n"
+    "at 01:59:53 add db=2 major=5 minor=2 name=\"Five Two\"\n"
+    "at 01:59:54 epg db=2 major=5 minor=1 epg=\"10:Night Owl\"\n"
+    "at 01:59:55 remove db=2 major=7 minor=1\n";
+
+class AtscSimTimeline : public AtscSim {
+protected:
+    void SetUp() override
+    {
+        kavo_test::writeFile(mDir.file("timeline.conf"), kTimelineDb);
+        setenv("ATSC_SIM_CHANNEL_DB", mDir.file("timeline.conf").c_str(), 1);
+        ASSERT_EQ(AIFW_init(0), AFW_SUCCESS);
+        ASSERT_EQ(ATSC_Service_db_init(), AFW_SUCCESS);
+        setenv("ATSC_SIM_CHANNEL_DB", kShippedDb.c_str(), 1);
+        ACSRV_get_default_flag_settings(&mFlags);
+        {
+            std::lock_guard<std::mutex> lock(g_eventsMutex);
+            g_events.clear();
+        }
+        ATSC_Service_set_app_listener(recordEvent);
+        ASSERT_EQ(AIFW_register_frmwrk_app_cb(ATSC_Service_event_cb), AFW_SUCCESS);
+    }
+    void TearDown() override
+    {
+        AIFW_exit();
+        ATSC_Service_set_app_listener(nullptr);
+    }
+    bool found(U16 major, U16 minor)
+    {
+        Service s;
+        return AISRV_get_service_by_no(2, major, minor, &mFlags, AISRV_FAV_GROUP_ALL, &s.info) == AFW_SUCCESS;
+    }
+    std::string title()
+    {
+        Service s = current();
+        char text[32] = {};
+        AIEC_event_details_t event;
+        memset(&event, 0, sizeof event);
+        event.evnt_title = {text, sizeof text - 1, 0};
+        return AIEC_get_curr_event(&s.info, &event) == AFW_SUCCESS ? text : "";
+    }
+    kavo_test::TempDir mDir{"atsctl"};
+};
+
+TEST_F(AtscSimTimeline, ScriptedChangesApplyAtTheirStreamTime)
+{
+    EXPECT_EQ(current().text(), "Five");
+    EXPECT_EQ(title(), "Late");  // 01:30-02:00
+    EXPECT_TRUE(kavo_test::waitFor([this] { return current().text() == "Five HD"; }, 5s));
+    EXPECT_TRUE(kavo_test::waitFor([this] { return found(5, 2); }, 5s));
+    EXPECT_TRUE(kavo_test::waitFor([this] { return title() == "Night Owl"; }, 5s));
+    EXPECT_TRUE(kavo_test::waitFor([this] { return !found(7, 1); }, 5s));
+    EXPECT_EQ(list(2, AISRV_FAV_GROUP_ALL, AISRV_SERVICE_POSITION_FIRST, 5), (std::vector<std::string>{"5-1", "5-2"}));
+    EXPECT_TRUE(kavo_test::waitFor([] { return seen(ETT_UPDATE_EVENT) && seen(EPG_COMPLETE_EVENT); }, 5s));
+    EXPECT_TRUE(seen(SERVICE_UPDATE_EVENT));
+    EXPECT_TRUE(seen(EPG_UPDATE_EVENT));
+}
+
+TEST_F(AtscSimTimeline, RemindersFireAtTheirStartUnlessDeleted)
+{
+    U32 now = 0;
+    ASSERT_EQ(AIST_get_cur_time_secs(&now), AFW_SUCCESS);
+    AIPR_details_t details;
+    memset(&details, 0, sizeof details);
+    details.rem_type = AIPR_EVT_REM;
+    details.enable = TRUE;
+    AIPR_index_t first = 0, second = 0, refused = 0;
+    details.start_local_time_secs = now - 1;
+    EXPECT_EQ(AIPR_add(&details, &refused), AFW_FAILURE);  // already elapsed
+    details.start_local_time_secs = now + 3;
+    ASSERT_EQ(AIPR_add(&details, &first), AFW_SUCCESS);
+    details.start_local_time_secs = now + 2;
+    ASSERT_EQ(AIPR_add(&details, &second), AFW_SUCCESS);
+    EXPECT_EQ(AIPR_delete(second), AFW_SUCCESS);
+    EXPECT_EQ(AIPR_delete(second), AFW_FAILURE);
+    EXPECT_TRUE(kavo_test::waitFor([] { return seen(SCHEDULER_EVENT); }, 5s));
+    U32 fired = 0;
+    ASSERT_EQ(AIST_get_cur_time_secs(&fired), AFW_SUCCESS);
+    EXPECT_GE(fired, now + 3);
+    EXPECT_EQ(AIPR_delete(first), AFW_FAILURE);  // fired, no longer pending
+    // At most AIPR_MAX_REMINDERS pending.
+    details.start_local_time_secs = now + 3600;
+    AIPR_index_t id = 0;
+    for (int i = 0; i < AIPR_MAX_REMINDERS; ++i)
+        EXPECT_EQ(AIPR_add(&details, &id), AFW_SUCCESS) << i;
+    EXPECT_EQ(AIPR_add(&details, &id), AFW_FAILURE);
+    EXPECT_EQ(AIPR_delete(id), AFW_SUCCESS);
+    EXPECT_EQ(AIPR_add(&details, &id), AFW_SUCCESS);
+}
+
+TEST_F(AtscSim, EventsBeforeAndAfterAnEvent)
+{
+    Service s = current();
+    char titles[3][40] = {};
+    AIEC_event_details_t events[3];
+    memset(events, 0, sizeof events);
+    for (int i = 0; i < 3; ++i)
+        events[i].evnt_title = {titles[i], sizeof titles[i] - 1, 0};
+    ASSERT_EQ(AIEC_get_curr_event(&s.info, &events[0]), AFW_SUCCESS);
+    U32 id = events[0].ec_event_id.ec_evnt_key, found = 0;
+    ASSERT_EQ(AIEC_get_next_n_events(&events[0], events, 2, &found, 1), AFW_SUCCESS);
+    EXPECT_EQ(found, 2u);
+    EXPECT_EQ(events[0].ec_event_id.ec_evnt_key, id + 1);
+    EXPECT_EQ(events[1].ec_event_id.ec_evnt_key, id + 2);
+    ASSERT_EQ(AIEC_get_prev_n_events(&events[0], events, 3, &found), AFW_SUCCESS);
+    EXPECT_EQ(found, 3u);
+    EXPECT_EQ(events[2].ec_event_id.ec_evnt_key, id);
+    ASSERT_EQ(AIEC_get_last_n_events(&s.info, events, 1, &found), AFW_SUCCESS);
+    EXPECT_EQ(events[0].ec_event_id.ec_evnt_key, 60u);
+    EXPECT_EQ(AIEC_get_next_n_events(&events[0], events, 1, &found, 1), AFW_FAILURE);
+}
 
 }  // namespace
