@@ -287,15 +287,32 @@ AFW_errors_t lookup_in_group(U32 db, U16 major, U16 minor, U32 group)
     return AISRV_get_service_by_no(static_cast<U8>(db), major, minor, &flags, group, &service_info[0]);
 }
 
+// Parameters of the favourite tests: database; major; minor; group.
+struct FavRequest {
+    U32 db, group;
+    U16 major, minor;
+};
+
+// Reads the parameters and prints the title; false (with the message) while no list is held.
+bool begin_fav_test(FavRequest *r)
+{
+    r->db = enum_param(0);
+    r->group = enum_param(3);
+    r->major = static_cast<U16>(number_param(1));
+    r->minor = static_cast<U16>(number_param(2));
+    printf("**************************** Add to Fav Group  ******************* \n");
+    if (service_info == NULL)
+        printf("%s\n", kNoList);
+    return service_info != NULL;
+}
+
 void addToFav(U32 * /*no_of_test_parm*/)
 {
-    U32 db = enum_param(0), group = enum_param(3);
-    U16 major = static_cast<U16>(number_param(1)), minor = static_cast<U16>(number_param(2));
-    printf("**************************** Add to Fav Group  ******************* \n");
-    if (service_info == NULL) {
-        printf("%s\n", kNoList);
+    FavRequest r;
+    if (!begin_fav_test(&r))
         return;
-    }
+    U32 db = r.db, group = r.group;
+    U16 major = r.major, minor = r.minor;
     // Without the service the entry holds another one: changing its groups would be wrong.
     if (lookup_in_group(db, major, minor, AISRV_FAV_GROUP_ALL) != AFW_SUCCESS) {
         printf("AISRV_get_service_by_no FAIL \n");
@@ -321,13 +338,11 @@ void addToFav(U32 * /*no_of_test_parm*/)
 
 void removeFavService(U32 * /*no_of_test_parm*/)
 {
-    U32 db = enum_param(0), group = enum_param(3);
-    U16 major = static_cast<U16>(number_param(1)), minor = static_cast<U16>(number_param(2));
-    printf("**************************** Add to Fav Group  ******************* \n");
-    if (service_info == NULL) {
-        printf("%s\n", kNoList);
+    FavRequest r;
+    if (!begin_fav_test(&r))
         return;
-    }
+    U32 db = r.db, group = r.group;
+    U16 major = r.major, minor = r.minor;
     if (lookup_in_group(db, major, minor, group) != AFW_SUCCESS) {
         printf("AISRV_get_service_by_no FAIL \n");
         return;

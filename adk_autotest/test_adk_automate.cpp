@@ -68,21 +68,34 @@ void run_configuration_file(const I8 *filename)
     }
 }
 
+const char kFrame[] = "------------------------------------------------------------ \n";
+
+// A component's description between frame lines.
 void print_frame(const char *const *lines, size_t count, const char *closing)
 {
-    printf("------------------------------------------------------------ \n");
+    printf("%s", kFrame);
     for (size_t i = 0; i < count; ++i)
         printf("%s\n", lines[i]);
     printf("%s", closing);
 }
-
-const char kFrame[] = "------------------------------------------------------------ \n";
 
 void choose_file(I8 *filename, const char *name, bool bold)
 {
     snprintf(filename, ADK_FILE_NAME_SIZE, "%s", name);
     if (sr != NULL)
         fprintf(sr, bold ? "<td><B>%s</B></td>" : "<td>%s</td>", filename);
+}
+
+// Sub-menu of a component: its lines, then a choice of 1 to count picks files[choice - 1].
+void choose_from_sub_menu(const char *const *lines, const char *const *files, S32 count, const char *invalid,
+                          I8 *filename)
+{
+    print_frame(lines, static_cast<size_t>(count), kFrame);
+    S32 choice = adk_read_number();
+    if (choice >= 1 && choice <= count)
+        choose_file(filename, files[choice - 1], false);
+    else
+        printf("%s", invalid);
 }
 
 }  // namespace
@@ -171,76 +184,39 @@ void listComponent(U32 *list_num, BOOL *automationContinue)
 
 void assignConfigFile(U32 *list_num, I8 *filename)
 {
-    switch (*list_num) {
-    case 1: {
-        const char *lines[] = {"1: Perform Testing on Manual Auto and Analog "};
-        print_frame(lines, 1, "-------------------------------------------------------------\n");
-        choose_file(filename, "channel_search", false);
-        break;
-    }
-    case 2: {
-        const char *lines[] = {"1. Perform Channe Tuning, from Service List and Channel up/ Down "};
-        print_frame(lines, 1, kFrame);
-        choose_file(filename, "channel_nav", false);
-        break;
-    }
-    case 3: {
+    // Items with one description line and one file.
+    static const struct {
+        U32 item;
+        const char *line, *closing, *file;
+        bool bold;
+    } kSingle[] = {
+        {1, "1: Perform Testing on Manual Auto and Analog ", "-------------------------------------------------------------\n",
+         "channel_search", false},
+        {2, "1. Perform Channe Tuning, from Service List and Channel up/ Down ", kFrame, "channel_nav", false},
+        {5, "1. Test all the Sceanrios based on Event , like Listingf, Reminders etc ", kFrame, "event_list", false},
+        {6, "1. Test all the EAS Scenarios ", kFrame, "eas_config", false},
+        {7, "1. Test all the PSIP Streams ", kFrame, "psip", true},
+        {8, "1. Test all the SYSTIME Scenarios ", kFrame, "systime_config", false},
+        {9, "1. Test all the SCHEDULER Scenarios ", kFrame, "schedule_config", false},
+    };
+    for (const auto &row : kSingle)
+        if (row.item == *list_num) {
+            print_frame(&row.line, 1, row.closing);
+            choose_file(filename, row.file, row.bold);
+            return;
+        }
+    if (*list_num == 3) {
         const char *lines[] = {"1. Testing Basic Service Listing and Fav Group ", "2. Testing Skip, Delete, Sort and Fav group ",
                                "3. Testing Delete Servie additional Scenarios \n "};
-        print_frame(lines, 3, kFrame);
-        static const char *files[] = {"service_list1", "service_list2", "service_list3"};
-        S32 choice = adk_read_number();
-        if (choice >= 1 && choice <= 3)
-            choose_file(filename, files[choice - 1], false);
-        else
-            printf("Invalid Entry Passed \n");
-        break;
-    }
-    case 4: {
+        const char *files[] = {"service_list1", "service_list2", "service_list3"};
+        choose_from_sub_menu(lines, files, 3, "Invalid Entry Passed \n", filename);
+    } else if (*list_num == 4) {
         const char *lines[] = {"  1: MPAA NA/NR", "  2: MPAA Ratings", "  3: TV Ratings", "  4: Canadian Ratings",
                                "  5: Downloadable RRT", "  6: Service Lock"};
-        print_frame(lines, 6, kFrame);
-        static const char *files[] = {"parental", "mpaa", "tv_ratings", "canadian", "drrt", "service"};
-        S32 choice = adk_read_number();
-        if (choice >= 1 && choice <= 6)
-            choose_file(filename, files[choice - 1], false);
-        else
-            printf("Invalid entry");
-        break;
-    }
-    case 5: {
-        const char *lines[] = {"1. Test all the Sceanrios based on Event , like Listingf, Reminders etc "};
-        print_frame(lines, 1, kFrame);
-        choose_file(filename, "event_list", false);
-        break;
-    }
-    case 6: {
-        const char *lines[] = {"1. Test all the EAS Scenarios "};
-        print_frame(lines, 1, kFrame);
-        choose_file(filename, "eas_config", false);
-        break;
-    }
-    case 7: {
-        const char *lines[] = {"1. Test all the PSIP Streams "};
-        print_frame(lines, 1, kFrame);
-        choose_file(filename, "psip", true);
-        break;
-    }
-    case 8: {
-        const char *lines[] = {"1. Test all the SYSTIME Scenarios "};
-        print_frame(lines, 1, kFrame);
-        choose_file(filename, "systime_config", false);
-        break;
-    }
-    case 9: {
-        const char *lines[] = {"1. Test all the SCHEDULER Scenarios "};
-        print_frame(lines, 1, kFrame);
-        choose_file(filename, "schedule_config", false);
-        break;
-    }
-    default:
+        const char *files[] = {"parental", "mpaa", "tv_ratings", "canadian", "drrt", "service"};
+        choose_from_sub_menu(lines, files, 6, "Invalid entry", filename);
+    } else {
         printf(" Invalid Entry \n");
-        break;
     }
 }
 

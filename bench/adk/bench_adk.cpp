@@ -50,8 +50,22 @@ RunCost runHarness(const kavo_test::TempDir &dir, const std::string &input, cons
     return cost;
 }
 
-void report(benchmark::State &state, const RunCost &total, int runs)
+// Runs the harness once per iteration and reports its mean wall and CPU time.
+void measure(benchmark::State &state, const kavo_test::TempDir &dir, const std::string &input, const std::string &scale)
 {
+    RunCost total;
+    int runs = 0;
+    for (auto _ : state) {
+        RunCost cost = runHarness(dir, input, scale);
+        if (!cost.ok) {
+            state.SkipWithError("adk_autotest failed");
+            return;
+        }
+        state.SetIterationTime(cost.wallMs / 1e3);
+        total.wallMs += cost.wallMs;
+        total.cpuMs += cost.cpuMs;
+        ++runs;
+    }
     state.counters["wall_ms"] = total.wallMs / runs;
     state.counters["cpu_ms"] = total.cpuMs / runs;
     state.counters["cpu_percent_of_wall"] = total.wallMs > 0 ? 100.0 * total.cpuMs / total.wallMs : 0;
@@ -63,20 +77,7 @@ void BM_ServiceListFiles(benchmark::State &state)
     for (const char *name : {"service_list1", "service_list2", "service_list3"})
         kavo_test::writeFile(dir.file(name),
                              kavo_test::readFile(kavo_test::sourceDir() + "/adk_autotest/configs/" + name));
-    RunCost total;
-    int runs = 0;
-    for (auto _ : state) {
-        RunCost cost = runHarness(dir, "3\n1\n3\n2\n3\n3\n99\n0\n", "0.001");
-        if (!cost.ok) {
-            state.SkipWithError("adk_autotest failed");
-            return;
-        }
-        state.SetIterationTime(cost.wallMs / 1e3);
-        total.wallMs += cost.wallMs;
-        total.cpuMs += cost.cpuMs;
-        ++runs;
-    }
-    report(state, total, runs);
+    measure(state, dir, "3\n1\n3\n2\n3\n3\n99\n0\n", "0.001");
 }
 BENCHMARK(BM_ServiceListFiles)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
 
@@ -85,20 +86,7 @@ BENCHMARK(BM_ServiceListFiles)->UseManualTime()->Unit(benchmark::kMillisecond)->
 void BM_CpuWhileWaiting(benchmark::State &state)
 {
     kavo_test::TempDir dir("benchadk");
-    RunCost total;
-    int runs = 0;
-    for (auto _ : state) {
-        RunCost cost = runHarness(dir, "98\ntotal_service_cable_air\n99\n99\n0\n", "0.05");
-        if (!cost.ok) {
-            state.SkipWithError("adk_autotest failed");
-            return;
-        }
-        state.SetIterationTime(cost.wallMs / 1e3);
-        total.wallMs += cost.wallMs;
-        total.cpuMs += cost.cpuMs;
-        ++runs;
-    }
-    report(state, total, runs);
+    measure(state, dir, "98\ntotal_service_cable_air\n99\n99\n0\n", "0.05");
 }
 BENCHMARK(BM_CpuWhileWaiting)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(2);
 

@@ -41,15 +41,13 @@ AFW_errors_t ACCN_channel_change(AICN_change_param_t *param)
 AFW_errors_t ACCN_chan_up(void)
 {
     SIM_FAULT_RETURN("ACCN_chan_up");
-    auto lock = sim_lock();
-    return sim_state().loaded ? sim_zap(sim_state(), +1) : AFW_FAILURE;
+    return sim_zap_locking(+1);
 }
 
 AFW_errors_t ACCN_chan_down(void)
 {
     SIM_FAULT_RETURN("ACCN_chan_down");
-    auto lock = sim_lock();
-    return sim_state().loaded ? sim_zap(sim_state(), -1) : AFW_FAILURE;
+    return sim_zap_locking(-1);
 }
 
 }  // extern "C"

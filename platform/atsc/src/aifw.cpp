@@ -44,15 +44,13 @@ AFW_errors_t ACFW_QLX_set_custom_para(U32 id, U32 value)
 AFW_errors_t AIFW_chan_up(void)
 {
     SIM_FAULT_RETURN("AIFW_chan_up");
-    auto lock = sim_lock();
-    return sim_state().loaded ? sim_zap(sim_state(), +1) : AFW_FAILURE;
+    return sim_zap_locking(+1);
 }
 
 AFW_errors_t AIFW_chan_down(void)
 {
     SIM_FAULT_RETURN("AIFW_chan_down");
-    auto lock = sim_lock();
-    return sim_state().loaded ? sim_zap(sim_state(), -1) : AFW_FAILURE;
+    return sim_zap_locking(-1);
 }
 
 AFW_errors_t AIFW_recall(void)

@@ -158,6 +158,12 @@ AFW_errors_t sim_zap(SimState &st, int direction)
     return AFW_FAILURE;
 }
 
+AFW_errors_t sim_zap_locking(int direction)
+{
+    auto lock = sim_lock();
+    return sim_state().loaded ? sim_zap(sim_state(), direction) : AFW_FAILURE;
+}
+
 AFW_errors_t sim_channel_change(SimState &st, AICN_change_param_t *param)
 {
     if (param == nullptr)

@@ -50,5 +50,7 @@ void sim_copy_text(const std::string &text, multiple_lang_t *out);
 AFW_errors_t sim_tune(SimState &st, SimService &s);
 // Next (+1) or previous (-1) playable service of the current input in the zapping group.
 AFW_errors_t sim_zap(SimState &st, int direction);
+// sim_zap under the state lock, failing before the database is loaded.
+AFW_errors_t sim_zap_locking(int direction);
 // Channel change by numbers, service key or direction; the group given stays the zapping group.
 AFW_errors_t sim_channel_change(SimState &st, AICN_change_param_t *param);
