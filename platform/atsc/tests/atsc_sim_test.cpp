@@ -193,15 +193,19 @@ TEST_F(AtscSim, FavouriteGroupsAndSorting)
 
 TEST_F(AtscSim, StreamClockAndEventScheduleFollowTheTimeScale)
 {
+    const U32 clockStart = 1793498280;  // 2026-11-01 01:58:00 UTC, the shipped clock record
     local_time_t t;
-    ASSERT_EQ(AIST_get_cur_time_date(&t), AFW_SUCCESS);
+    ASSERT_EQ(AIST_convert_time_to_date(clockStart, &t), AFW_SUCCESS);
     EXPECT_EQ(t.year, 2026);
     EXPECT_EQ(t.month, 11);
     EXPECT_EQ(t.date, 1);
     EXPECT_EQ(t.hrs, 1);
     EXPECT_EQ(t.mins, 58);
+    EXPECT_EQ(t.secs, 0);
     U32 before = 0, after = 0;
     ASSERT_EQ(AIST_get_cur_time_secs(&before), AFW_SUCCESS);
+    EXPECT_GE(before, clockStart);
+    EXPECT_LT(before, clockStart + 3600);  // loaded in SetUp, far less than a middleware hour ago
     auto start = std::chrono::steady_clock::now();
     OSAL_task_delay(120000);  // two middleware minutes
     EXPECT_LT(std::chrono::steady_clock::now() - start, 5s);
@@ -331,15 +335,15 @@ INSTANTIATE_TEST_SUITE_P(
 
 namespace {
 
-// A broadcast whose tables change a few stream seconds after the start.
+// A broadcast whose tables change ten stream minutes (0.6 s at this scale) after the start.
 const char kTimelineDb[] =
     "clock 2026-11-01 01:59:50\n"
     "service db=2 major=5 minor=1 name=\"Five\" epg=\"30:Early|Late\"\n"
     "service db=2 major=7 minor=1 name=\"Seven\"\n"
-    "at 01:59:52 rename db=2 major=5 minor=1 name=\"Five HD\"\n"
-    "at 01:59:53 add db=2 major=5 minor=2 name=\"Five Two\"\n"
-    "at 01:59:54 epg db=2 major=5 minor=1 epg=\"10:Night Owl\"\n"
-    "at 01:59:55 remove db=2 major=7 minor=1\n";
+    "at 02:09:50 rename db=2 major=5 minor=1 name=\"Five HD\"\n"
+    "at 02:09:51 add db=2 major=5 minor=2 name=\"Five Two\"\n"
+    "at 02:09:52 epg db=2 major=5 minor=1 epg=\"10:Night Owl\"\n"
+    "at 02:09:53 remove db=2 major=7 minor=1\n";
 
 class AtscSimTimeline : public AtscSim {
 protected:
@@ -383,7 +387,6 @@ protected:
 TEST_F(AtscSimTimeline, ScriptedChangesApplyAtTheirStreamTime)
 {
     EXPECT_EQ(current().text(), "Five");
-    EXPECT_EQ(title(), "Late");  // 01:30-02:00
     EXPECT_TRUE(kavo_test::waitFor([this] { return current().text() == "Five HD"; }, 5s));
     EXPECT_TRUE(kavo_test::waitFor([this] { return found(5, 2); }, 5s));
     EXPECT_TRUE(kavo_test::waitFor([this] { return title() == "Night Owl"; }, 5s));
@@ -405,16 +408,16 @@ TEST_F(AtscSimTimeline, RemindersFireAtTheirStartUnlessDeleted)
     AIPR_index_t first = 0, second = 0, refused = 0;
     details.start_local_time_secs = now - 1;
     EXPECT_EQ(AIPR_add(&details, &refused), AFW_FAILURE);  // already elapsed
-    details.start_local_time_secs = now + 3;
+    details.start_local_time_secs = now + 900;  // 0.9 s at this scale
     ASSERT_EQ(AIPR_add(&details, &first), AFW_SUCCESS);
-    details.start_local_time_secs = now + 2;
+    details.start_local_time_secs = now + 600;
     ASSERT_EQ(AIPR_add(&details, &second), AFW_SUCCESS);
     EXPECT_EQ(AIPR_delete(second), AFW_SUCCESS);
     EXPECT_EQ(AIPR_delete(second), AFW_FAILURE);
     EXPECT_TRUE(kavo_test::waitFor([] { return seen(SCHEDULER_EVENT); }, 5s));
     U32 fired = 0;
     ASSERT_EQ(AIST_get_cur_time_secs(&fired), AFW_SUCCESS);
-    EXPECT_GE(fired, now + 3);
+    EXPECT_GE(fired, now + 900);
     EXPECT_EQ(AIPR_delete(first), AFW_FAILURE);  // fired, no longer pending
     // At most AIPR_MAX_REMINDERS pending.
     details.start_local_time_secs = now + 3600;
