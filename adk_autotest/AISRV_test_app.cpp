@@ -148,7 +148,6 @@ void get_Total_Service(U32 * /*no_of_test_parm*/)
         printf("AISRV_get_total_services FAIL \n");
     } else if (total != expected) {
         printf("Total Number of Service Returned is Incorrect \n");
-        printf("Total no of Services Found = %d \n", total);
     } else {
         printf("AISRV_get_total_services PASS \n");
         printf("Total no of Services Found = %d \n", total);

@@ -146,6 +146,12 @@ TEST_F(AtscSim, ZappingPassesSkippedAndDeletedServicesAndStaysInItsGroup)
     change.major_num = 7;
     change.minor_num = 1;
     EXPECT_EQ(ACCN_channel_change(&change), AFW_FAILURE);
+    // A locked service tunes with the locked channel code and reports the locked state.
+    Service locked = byNumber(9, 3);
+    locked.info.service_flag |= AISRV_LOCK_FLAG;
+    ASSERT_EQ(ACSRV_modify_service(AISRV_UPDATE_SERVICE, &locked.info), AFW_SUCCESS);
+    EXPECT_EQ(AIFW_chan_up(), AFW_CHANNEL_LOCKED);
+    EXPECT_EQ(AICN_get_chan_state(), static_cast<U32>(AICN_LOCKED_STATE));
 }
 
 TEST_F(AtscSim, DeletedServiceStaysOnAirUntilTheNextTune)
