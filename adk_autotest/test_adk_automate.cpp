@@ -2,7 +2,6 @@
 // automation and the single-function mode.
 #include "test_adk_automate.h"
 
-#include <errno.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
