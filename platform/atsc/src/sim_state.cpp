@@ -34,6 +34,8 @@ bool sim_load_database(SimState &st)
     for (const SimService &s : broadcast.services)
         fresh.db[s.db].push_back(s);
     memcpy(fresh.custom_para, st.custom_para, sizeof fresh.custom_para);
+    fresh.time_zone = st.time_zone;
+    fresh.dst = st.dst;
     fresh.generation = st.generation + 1;
     st = fresh;
     sim_schedule_changes(st, broadcast.changes);
@@ -47,13 +49,14 @@ bool sim_load_database(SimState &st)
 
 uint32_t sim_stream_secs(const SimState &st)
 {
-    return st.clock_start + static_cast<uint32_t>((sim_now_ms() - st.clock_base_ms) / 1000);
+    int64_t secs = st.clock_start + static_cast<int64_t>((sim_now_ms() - st.clock_base_ms) / 1000) + st.time_offset;
+    return static_cast<uint32_t>(secs < 0 ? 0 : secs);
 }
 
 uint64_t sim_ms_at(const SimState &st, uint32_t stream_secs)
 {
-    uint64_t offset = stream_secs > st.clock_start ? (stream_secs - st.clock_start) * 1000ull : 0;
-    return st.clock_base_ms + offset;
+    int64_t offset = (static_cast<int64_t>(stream_secs) - st.clock_start - st.time_offset) * 1000;
+    return offset > 0 ? st.clock_base_ms + static_cast<uint64_t>(offset) : st.clock_base_ms;
 }
 
 SimService *sim_find_rec(SimState &st, uint32_t rec)

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "AICN_api.h"
+#include "AISH_api.h"
 #include "sim_channel_file.h"
 
 struct SimState {
@@ -21,6 +22,14 @@ struct SimState {
     uint32_t nav_group = AISRV_FAV_GROUP_ALL;  // group zapping stays in
     bool standby = false;
     uint32_t custom_para[5] = {0, 0, 0, 0, 0};
+    int64_t time_offset = 0;       // system time minus stream time, set by the application
+    bool manual_time = false;      // time set by the application instead of the stream
+    uint32_t time_zone = 2;        // AIST_time_zone_t, GMT
+    bool dst = false;
+    uint32_t audio_index = 0;      // audio track of the service on air
+    uint32_t pref_audio_lang = 0;  // AICN_aud_lang_code_t
+    std::map<uint32_t, AISH_details_t> schedules;  // pending scheduled events by id
+    uint32_t next_schedule_id = 1;
     uint32_t generation = 0;       // counts loads: work queued for an older load is dropped
     std::map<uint32_t, uint32_t> reminders;  // reminder id -> stream second it fires at
     uint32_t next_reminder_id = 1;
@@ -31,8 +40,10 @@ SimState &sim_state();
 
 // Loads the data file afresh and tunes the first playable ATSC air service.
 bool sim_load_database(SimState &st);
+// The system clock: the stream's time (plus the application's offset in manual mode).
 uint32_t sim_stream_secs(const SimState &st);
-// The middleware time (sim_now_ms() scale) at which the stream clock shows `stream_secs`.
+// The middleware time (sim_now_ms() scale) at which the system clock shows `stream_secs`;
+// entries already queued keep theirs when the application sets the time.
 uint64_t sim_ms_at(const SimState &st, uint32_t stream_secs);
 // Queues the data file's scripted changes of the broadcast (sim_timeline.cpp).
 void sim_schedule_changes(SimState &st, const std::vector<SimChange> &changes);

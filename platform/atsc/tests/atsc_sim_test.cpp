@@ -14,6 +14,7 @@
 #include "AICN_api.h"
 #include "AIEC_api.h"
 #include "AIPR_api.h"
+#include "AISH_api.h"
 #include "AISRV_api.h"
 #include "AIST_api.h"
 #include "ATSC_service.h"
@@ -455,6 +456,96 @@ TEST_F(AtscSim, EventsBeforeAndAfterAnEvent)
     ASSERT_EQ(AIEC_get_last_n_events(&s.info, events, 1, &found), AFW_SUCCESS);
     EXPECT_EQ(events[0].ec_event_id.ec_evnt_key, 60u);
     EXPECT_EQ(AIEC_get_next_n_events(&events[0], events, 1, &found, 1), AFW_FAILURE);
+}
+
+}  // namespace
+
+namespace {
+
+local_time_t date(U16 year, U8 month, U8 day, U8 hrs, U8 mins, U8 secs)
+{
+    local_time_t t;
+    t.year = year;
+    t.month = month;
+    t.date = day;
+    t.hrs = hrs;
+    t.mins = mins;
+    t.secs = secs;
+    return t;
+}
+
+TEST_F(AtscSim, SystemTimeSettings)
+{
+    U32 day = 9;
+    local_time_t sunday = date(2026, 11, 1, 1, 58, 0), saturday = date(2026, 11, 7, 23, 0, 0),
+                 bad = date(2026, 13, 1, 0, 0, 0);
+    ASSERT_EQ(AIST_get_day(&sunday, &day), AFW_SUCCESS);
+    EXPECT_EQ(day, static_cast<U32>(SUNDAY));
+    ASSERT_EQ(AIST_get_day(&saturday, &day), AFW_SUCCESS);
+    EXPECT_EQ(day, static_cast<U32>(SATURDAY));
+    EXPECT_EQ(AIST_get_day(&bad, &day), AFW_FAILURE);
+
+    char name[20] = {};
+    AIST_time_zone_info_t info;
+    info.time_zone_name = {name, sizeof name - 1, 0};
+    ASSERT_EQ(AIST_set_current_time_zone(AIST_TIMEZONE_CST), AFW_SUCCESS);
+    ASSERT_EQ(AIST_set_DST_status(TRUE), AFW_SUCCESS);
+    ASSERT_EQ(AIST_get_system_time_info(&info), AFW_SUCCESS);
+    EXPECT_EQ(info.cur_time_zone, static_cast<U32>(AIST_TIMEZONE_CST));
+    EXPECT_EQ(info.cur_time_zone_offset, -300);
+    EXPECT_STREQ(name, "CST");
+    EXPECT_EQ(info.time_mode, static_cast<U32>(ST_AUTO_MODE));
+    EXPECT_EQ(AIST_set_current_time_zone(12), AFW_FAILURE);
+    AIST_set_current_time_zone(AIST_TIMEZONE_GMT);
+    AIST_set_DST_status(FALSE);
+
+    local_time_t later = date(2030, 1, 2, 3, 4, 5);
+    ASSERT_EQ(AIST_set_time_thru_app(&later, FALSE), AFW_SUCCESS);
+    local_time_t now;
+    ASSERT_EQ(AIST_get_cur_time_date(&now), AFW_SUCCESS);
+    EXPECT_EQ(now.year, 2030);
+    EXPECT_EQ(now.month, 1);
+    EXPECT_EQ(now.date, 2);
+    ASSERT_EQ(AIST_get_system_time_info(&info), AFW_SUCCESS);
+    EXPECT_EQ(info.time_mode, static_cast<U32>(ST_PROGRAM_MODE));
+    ASSERT_EQ(AIST_manual_mode_enable(FALSE), AFW_SUCCESS);
+    ASSERT_EQ(AIST_get_cur_time_date(&now), AFW_SUCCESS);
+    EXPECT_EQ(now.year, 2026);
+}
+
+TEST_F(AtscSimTimeline, ScheduledEventsFireOnceAtTheirTime)
+{
+    U32 now = 0, remaining = 0;
+    ASSERT_EQ(AIST_get_cur_time_secs(&now), AFW_SUCCESS);
+    AISH_details_t details = {};
+    details.sch_event = AISH_TYPE_SLEEP;
+    AISH_sched_id_t sleep = 0, other = 0;
+    details.sch_time = now - 10;
+    EXPECT_EQ(AISH_schedule_event(&details, &sleep, 0), AFW_FAILURE);
+    details.sch_time = now + 3600;
+    details.sch_user_para = 77;
+    ASSERT_EQ(AISH_schedule_event(&details, &sleep, 0), AFW_SUCCESS);
+    ASSERT_EQ(AISH_get_schedule_time_remaining(&sleep, &remaining), AFW_SUCCESS);
+    EXPECT_GT(remaining, 3000u);
+    EXPECT_LE(remaining, 3600u);
+    details.sch_time = now + 600;  // 0.6 s at this scale
+    ASSERT_EQ(AISH_re_schedule_event(&sleep, &details), AFW_SUCCESS);
+    AISH_details_t back = {};
+    ASSERT_EQ(AISH_get_schedule_details(&sleep, &back), AFW_SUCCESS);
+    EXPECT_EQ(back.sch_time, now + 600);
+    EXPECT_EQ(back.sch_user_para, 77u);
+    details.sch_event = AISH_TYPE_GEN_SCH;
+    details.sch_time = now + 300;
+    ASSERT_EQ(AISH_schedule_event(&details, &other, 0), AFW_SUCCESS);
+    ASSERT_EQ(AISH_un_schedule_event(&other), AFW_SUCCESS);
+    EXPECT_EQ(AISH_un_schedule_event(&other), AFW_FAILURE);
+    EXPECT_TRUE(kavo_test::waitFor([] { return seen(SLEEP_TIMER_EVENT); }, 5s));
+    EXPECT_FALSE(seen(SCHEDULER_MSG));
+    EXPECT_EQ(AISH_get_schedule_details(&sleep, &back), AFW_FAILURE);  // fired
+    details.sch_time = now + 7200;
+    ASSERT_EQ(AISH_schedule_event(&details, &other, 0), AFW_SUCCESS);
+    ASSERT_EQ(ACSH_set_default_settings(), AFW_SUCCESS);
+    EXPECT_EQ(AISH_get_schedule_time_remaining(&other, &remaining), AFW_FAILURE);
 }
 
 }  // namespace
