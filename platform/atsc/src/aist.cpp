@@ -1,20 +1,25 @@
-// System time: the stream clock.
+// System time: the stream clock, or the application's in manual mode, and its settings.
 #include <ctime>
 
 #include "AIST_api.h"
 #include "sim_faults.h"
 #include "sim_state.h"
 
-extern "C" {
-
-AFW_errors_t AIST_get_cur_time_secs(U32 *secs)
+static AFW_errors_t read_clock(U32 *secs)
 {
-    SIM_FAULT_RETURN("AIST_get_cur_time_secs");
     auto lock = sim_lock();
     if (!sim_state().loaded || secs == nullptr)
         return AFW_FAILURE;
     *secs = sim_stream_secs(sim_state());
     return AFW_SUCCESS;
+}
+
+extern "C" {
+
+AFW_errors_t AIST_get_cur_time_secs(U32 *secs)
+{
+    SIM_FAULT_RETURN("AIST_get_cur_time_secs");
+    return read_clock(secs);
 }
 
 AFW_errors_t AIST_convert_time_to_date(U32 secs, local_time_t *out)
@@ -37,13 +42,8 @@ AFW_errors_t AIST_get_cur_time_date(local_time_t *out)
 {
     SIM_FAULT_RETURN("AIST_get_cur_time_date");
     U32 secs = 0;
-    {
-        auto lock = sim_lock();
-        if (!sim_state().loaded)
-            return AFW_FAILURE;
-        secs = sim_stream_secs(sim_state());
-    }
-    return AIST_convert_time_to_date(secs, out);
+    AFW_errors_t result = read_clock(&secs);
+    return result == AFW_SUCCESS ? AIST_convert_time_to_date(secs, out) : result;
 }
 
 }  // extern "C"
@@ -80,11 +80,7 @@ extern "C" {
 AFW_errors_t AIST_get_cur_utc_time(U32 *secs)
 {
     SIM_FAULT_RETURN("AIST_get_cur_utc_time");
-    auto lock = sim_lock();
-    if (!sim_state().loaded || secs == nullptr)
-        return AFW_FAILURE;
-    *secs = sim_stream_secs(sim_state());
-    return AFW_SUCCESS;
+    return read_clock(secs);
 }
 
 AFW_errors_t AIST_set_current_time_zone(U32 zone)
