@@ -68,7 +68,55 @@ AFW_errors_t AIFW_recall(void);
 AFW_errors_t AIFW_handle_tuner_mode_change(U8 input);
 AFW_errors_t AIFW_modify_service(U32 request, struct AISRV_service_info_s *service);
 AFW_errors_t AIFW_powerTransition_request(U32 standby); /* 1 standby, 0 on */
+/* Audio track of the service on air: digital services carry three (English, French,
+ * Spanish), analogue ones one. */
+AFW_errors_t AIFW_change_audio(U8 index);
 AFW_errors_t AIFW_master_reset(void);
+
+/* Emergency alert injection (EAS). */
+typedef enum {
+    EAS_NO_ACTION = 1,
+    EAS_CHANNEL_CHANGE = 2,
+    EAS_TEXT_CHANGE = 3,
+    EAS_AUDIO_CHANGE = 4,
+    EAS_TEXT_DISPLAY = 5,
+    EAS_RETURN_TO_ORIGINAL_CHANNEL = 6,
+    EAS_RETURN_TO_ORIGINAL_AUDIO = 7,
+    EAS_CANCEL_TEXT_DISPLAY = 8
+} EEASEventType_t;
+
+typedef struct {
+    UI16 usNumber1; /* major */
+    UI16 usNumber2; /* minor */
+    BOOL bInband;
+} SEAChannelInfo_t;
+
+typedef struct {
+    UI8 *pucPtr;
+    UI16 usLength;
+    UI8 ucEncoding;
+} SString_t;
+
+typedef struct {
+    SEAChannelInfo_t stOriginalChannelInfo;
+    SEAChannelInfo_t stDetailsChannelInfo;
+    SString_t stActivationText;
+    SString_t stAlertText;
+    UI32 uiEventID;
+    UI32 uiStartTime;
+    UI16 usAlertDuration;
+    UI8 ucAlertPriority;
+    UI8 ucAlertDisplayDuration;
+} SEASEventInfo_t;
+
+/* Alert priorities from this one on block the viewer (EAS_START_BLOCKING); lower ones
+ * only show their text (EAS_START_NON_BLOCKING). */
+#define EAS_BLOCKING_PRIORITY 8
+
+/* EAS_CHANNEL_CHANGE tunes the details channel of the current input and announces the
+ * alert with its text as a multiple_lang_t parameter; EAS_RETURN_TO_ORIGINAL_CHANNEL tunes
+ * back and sends EAS_STOP_EVENT. Other types only announce or stop the text. */
+AFW_errors_t FW_eas_callback(EEASEventType_t type, U32 reserved, SEASEventInfo_t *info);
 
 #ifdef __cplusplus
 }

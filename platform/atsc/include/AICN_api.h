@@ -51,7 +51,11 @@ typedef struct AICN_change_param_s {
     AISRV_service_id_t srv_id;
 } AICN_change_param_t;
 
+typedef enum { AICN_LANG_CODE_ENG = 0, AICN_LANG_CODE_FRE = 1, AICN_LANG_CODE_SPA = 2 } AICN_aud_lang_code_t;
+
 AFW_errors_t AICN_get_current(AISRV_service_info_t *service);
+AFW_errors_t AICN_set_pref_aud_lang(U32 code);
+AFW_errors_t AICN_get_pref_aud_lang(U32 *code);
 U32 AICN_get_curr_input_source(void);
 U32 AICN_get_chan_state(void);
 

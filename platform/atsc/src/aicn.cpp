@@ -16,6 +16,26 @@ AFW_errors_t AICN_get_current(AISRV_service_info_t *service)
     return AFW_SUCCESS;
 }
 
+AFW_errors_t AICN_set_pref_aud_lang(U32 code)
+{
+    SIM_FAULT_RETURN("AICN_set_pref_aud_lang");
+    if (code > AICN_LANG_CODE_SPA)
+        return AFW_FAILURE;
+    auto lock = sim_lock();
+    sim_state().pref_audio_lang = code;
+    return AFW_SUCCESS;
+}
+
+AFW_errors_t AICN_get_pref_aud_lang(U32 *code)
+{
+    SIM_FAULT_RETURN("AICN_get_pref_aud_lang");
+    if (code == nullptr)
+        return AFW_FAILURE;
+    auto lock = sim_lock();
+    *code = sim_state().pref_audio_lang;
+    return AFW_SUCCESS;
+}
+
 U32 AICN_get_curr_input_source(void)
 {
     auto lock = sim_lock();

@@ -102,6 +102,19 @@ AFW_errors_t AIFW_powerTransition_request(U32 standby)
     return AFW_SUCCESS;
 }
 
+AFW_errors_t AIFW_change_audio(U8 index)
+{
+    SIM_FAULT_RETURN("AIFW_change_audio");
+    auto lock = sim_lock();
+    SimState &st = sim_state();
+    SimService *s = sim_current(st);
+    U32 tracks = s == nullptr ? 0 : (s->type == AISRV_ANALOG_TELEVISION ? 1 : 3);
+    if (index >= tracks)
+        return AFW_FAILURE;
+    st.audio_index = index;
+    return AFW_SUCCESS;
+}
+
 AFW_errors_t AIFW_master_reset(void)
 {
     SIM_FAULT_RETURN("AIFW_master_reset");

@@ -3,6 +3,8 @@
 #include <chrono>
 #include <condition_variable>
 #include <map>
+#include <memory>
+#include <string>
 #include <mutex>
 #include <thread>
 
@@ -16,6 +18,7 @@ struct Entry {
     AFW_event_t event;
     std::function<bool()> action;
     uint32_t tag;
+    std::shared_ptr<std::string> text;  // handed to the callback as a multiple_lang_t when set
 };
 std::multimap<uint64_t, Entry> g_queue;  // due time -> entry, in posting order per time
 frmwrk_app_cb_t g_callback = nullptr;
@@ -41,8 +44,14 @@ void run()
         frmwrk_app_cb_t cb = entry.event == INVALID_EVENT ? nullptr : g_callback;
         lock.unlock();  // actions and the callback call back into the middleware
         bool deliver = !entry.action || entry.action();
-        if (cb != nullptr && deliver)
-            cb(entry.event, nullptr);
+        if (cb != nullptr && deliver) {
+            multiple_lang_t param = {nullptr, 0, 0};
+            if (entry.text) {
+                param.srv_name = &(*entry.text)[0];
+                param.length = static_cast<U32>(entry.text->size());
+            }
+            cb(entry.event, entry.text ? &param : nullptr);
+        }
         lock.lock();
     }
 }
@@ -86,7 +95,7 @@ void sim_events_post_at(AFW_event_t event, uint64_t due_ms, std::function<bool()
 {
     {
         std::lock_guard<std::mutex> lock(g_mutex);
-        g_queue.emplace(due_ms, Entry{event, std::move(action), tag});
+        g_queue.emplace(due_ms, Entry{event, std::move(action), tag, nullptr});
     }
     g_wake.notify_all();
 }
@@ -104,6 +113,15 @@ bool sim_events_cancel(uint32_t tag)
         }
     }
     return found;
+}
+
+void sim_events_post_text(AFW_event_t event, uint64_t delay_ms, const std::string &text)
+{
+    {
+        std::lock_guard<std::mutex> lock(g_mutex);
+        g_queue.emplace(sim_now_ms() + delay_ms, Entry{event, nullptr, 0, std::make_shared<std::string>(text)});
+    }
+    g_wake.notify_all();
 }
 
 void sim_events_post(AFW_event_t event, uint64_t delay_ms)

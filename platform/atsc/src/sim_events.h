@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <string>
 
 #include "AFW_api.h"
 
@@ -19,5 +20,8 @@ void sim_events_post(AFW_event_t event, uint64_t delay_ms);
 // tag 0 means not cancellable. INVALID_EVENT delivers nothing.
 void sim_events_post_at(AFW_event_t event, uint64_t due_ms, std::function<bool()> action = nullptr,
                         uint32_t tag = 0);
+// Queues `event` with a text parameter (a multiple_lang_t over a copy of `text`, valid
+// during the callback).
+void sim_events_post_text(AFW_event_t event, uint64_t delay_ms, const std::string &text);
 // Drops the queued entries with this tag; true when there was one.
 bool sim_events_cancel(uint32_t tag);

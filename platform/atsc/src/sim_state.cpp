@@ -132,6 +132,7 @@ AFW_errors_t sim_tune(SimState &st, SimService &s)
         st.previous_rec = st.current_rec;
     st.current_rec = s.rec;
     st.input = s.db;
+    st.audio_index = 0;
     if (s.flags & AISRV_LOCK_FLAG) {
         sim_events_post(CURRENT_CHANNEL_LOCKED, kPlayDelayMs);
         return AFW_CHANNEL_LOCKED;

@@ -27,6 +27,7 @@ struct SimState {
     uint32_t time_zone = 2;        // AIST_time_zone_t, GMT
     bool dst = false;
     uint32_t audio_index = 0;      // audio track of the service on air
+    uint32_t eas_original_rec = 0; // service an alert tuned away from, 0 when none
     uint32_t pref_audio_lang = 0;  // AICN_aud_lang_code_t
     std::map<uint32_t, AISH_details_t> schedules;  // pending scheduled events by id
     uint32_t next_schedule_id = 1;

@@ -240,11 +240,16 @@ TEST_F(AtscSim, StreamClockAndEventScheduleFollowTheTimeScale)
 
 std::mutex g_eventsMutex;
 std::vector<std::pair<AFW_event_t, std::thread::id>> g_events;
+std::string g_alertText;  // text of the last alert event
 
-void recordEvent(AFW_event_t event, void *)
+void recordEvent(AFW_event_t event, void *param)
 {
     std::lock_guard<std::mutex> lock(g_eventsMutex);
     g_events.emplace_back(event, std::this_thread::get_id());
+    if ((event == EAS_START_BLOCKING || event == EAS_START_NON_BLOCKING) && param != nullptr) {
+        const multiple_lang_t *text = static_cast<const multiple_lang_t *>(param);
+        g_alertText.assign(text->srv_name, text->length);
+    }
 }
 
 bool seen(AFW_event_t event)
@@ -546,6 +551,49 @@ TEST_F(AtscSimTimeline, ScheduledEventsFireOnceAtTheirTime)
     ASSERT_EQ(AISH_schedule_event(&details, &other, 0), AFW_SUCCESS);
     ASSERT_EQ(ACSH_set_default_settings(), AFW_SUCCESS);
     EXPECT_EQ(AISH_get_schedule_time_remaining(&other, &remaining), AFW_FAILURE);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(AtscSimTimeline, AlertTunesTheDetailsChannelAndReturns)
+{
+    SEASEventInfo_t alert = {};
+    alert.stOriginalChannelInfo = {5, 1, TRUE};
+    alert.stDetailsChannelInfo = {7, 1, TRUE};
+    char text[] = "AFW EAS TESTING IN PROGRESS";
+    alert.stAlertText = {reinterpret_cast<UI8 *>(text), sizeof text, 0};
+    alert.ucAlertPriority = EAS_BLOCKING_PRIORITY;
+    ASSERT_EQ(FW_eas_callback(EAS_CHANNEL_CHANGE, 0, &alert), AFW_SUCCESS);
+    EXPECT_EQ(current().text(), "Seven");
+    EXPECT_TRUE(kavo_test::waitFor([] { return seen(EAS_START_BLOCKING); }, 5s));
+    {
+        std::lock_guard<std::mutex> lock(g_eventsMutex);
+        EXPECT_EQ(g_alertText, "AFW EAS TESTING IN PROGRESS");
+    }
+    ASSERT_EQ(FW_eas_callback(EAS_RETURN_TO_ORIGINAL_CHANNEL, 0, nullptr), AFW_SUCCESS);
+    EXPECT_EQ(current().text(), "Five");
+    EXPECT_TRUE(kavo_test::waitFor([] { return seen(EAS_STOP_EVENT); }, 5s));
+    alert.stDetailsChannelInfo = {99, 1, TRUE};
+    EXPECT_EQ(FW_eas_callback(EAS_CHANNEL_CHANGE, 0, &alert), AFW_FAILURE);
+    alert.ucAlertPriority = 1;
+    alert.stAlertText = {nullptr, 0, 0};
+    ASSERT_EQ(FW_eas_callback(EAS_TEXT_DISPLAY, 0, &alert), AFW_SUCCESS);
+    EXPECT_TRUE(kavo_test::waitFor([] { return seen(EAS_START_NON_BLOCKING); }, 5s));
+}
+
+TEST_F(AtscSim, AudioTracksAndPreferredLanguage)
+{
+    EXPECT_EQ(AIFW_change_audio(2), AFW_SUCCESS);
+    EXPECT_EQ(AIFW_change_audio(3), AFW_FAILURE);
+    ASSERT_EQ(AIFW_handle_tuner_mode_change(AIIN_ANALOG_AIR_INPUT), AFW_SUCCESS);
+    EXPECT_EQ(AIFW_change_audio(1), AFW_FAILURE);  // analogue: one track
+    U32 code = 9;
+    ASSERT_EQ(AICN_set_pref_aud_lang(AICN_LANG_CODE_SPA), AFW_SUCCESS);
+    ASSERT_EQ(AICN_get_pref_aud_lang(&code), AFW_SUCCESS);
+    EXPECT_EQ(code, static_cast<U32>(AICN_LANG_CODE_SPA));
+    EXPECT_EQ(AICN_set_pref_aud_lang(0xFFFFFFFFu), AFW_FAILURE);  // a symbol missing from the harness's table
 }
 
 }  // namespace
