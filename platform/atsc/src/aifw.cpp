@@ -3,6 +3,7 @@
 #include "AICN_api.h"
 #include "sim_events.h"
 #include "sim_faults.h"
+#include "sim_search.h"
 #include "sim_state.h"
 
 extern "C" {
@@ -17,6 +18,7 @@ AFW_errors_t AIFW_init(U32 /*mode*/)
 AFW_errors_t AIFW_exit(void)
 {
     SIM_FAULT_RETURN("AIFW_exit");
+    sim_search_shutdown();
     sim_events_stop();
     sim_events_set_callback(nullptr);
     return AFW_SUCCESS;

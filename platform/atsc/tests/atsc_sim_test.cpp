@@ -12,6 +12,7 @@
 
 #include "AFW_api.h"
 #include "AICN_api.h"
+#include "AICS_api.h"
 #include "AIEC_api.h"
 #include "AIPR_api.h"
 #include "AISH_api.h"
@@ -594,6 +595,130 @@ TEST_F(AtscSim, AudioTracksAndPreferredLanguage)
     ASSERT_EQ(AICN_get_pref_aud_lang(&code), AFW_SUCCESS);
     EXPECT_EQ(code, static_cast<U32>(AICN_LANG_CODE_SPA));
     EXPECT_EQ(AICN_set_pref_aud_lang(0xFFFFFFFFu), AFW_FAILURE);  // a symbol missing from the harness's table
+}
+
+}  // namespace
+
+namespace {
+
+struct SearchReport {
+    AICS_search_msg_t msg;
+    AICS_search_status_t status;
+    std::thread::id thread;
+};
+std::mutex g_searchMutex;
+std::vector<SearchReport> g_search;
+std::atomic<int> g_stopAtChannel{0};  // the callback stops the search there, 0 never
+
+void recordSearch(AICS_search_status_t *status, AICS_search_msg_t msg)
+{
+    {
+        std::lock_guard<std::mutex> lock(g_searchMutex);
+        g_search.push_back({msg, *status, std::this_thread::get_id()});
+    }
+    if (msg == AICS_SRCH_PROG && status->chan_num == g_stopAtChannel) {
+        EXPECT_EQ(AICS_stop_scan(), AFW_SUCCESS);
+    }
+}
+
+class AtscSimSearch : public AtscSim {
+protected:
+    void SetUp() override
+    {
+        AtscSim::SetUp();
+        g_stopAtChannel = 0;
+        std::lock_guard<std::mutex> lock(g_searchMutex);
+        g_search.clear();
+    }
+    bool start(U32 mode, U32 type, U32 from, U32 to, U8 input)
+    {
+        AICS_search_param_t p = {mode, type, from, to, input};
+        return AICS_start_search(&p, recordSearch) == AFW_SUCCESS;
+    }
+    bool ended()
+    {
+        std::lock_guard<std::mutex> lock(g_searchMutex);
+        return !g_search.empty() && (g_search.back().msg == AICS_SRCH_OVER || g_search.back().msg == AICS_SRCH_ERROR);
+    }
+    std::vector<SearchReport> reports()
+    {
+        EXPECT_TRUE(kavo_test::waitFor([this] { return ended(); }, 10s));
+        std::lock_guard<std::mutex> lock(g_searchMutex);
+        return g_search;
+    }
+    size_t count(const std::vector<SearchReport> &r, AICS_search_msg_t msg)
+    {
+        size_t n = 0;
+        for (const auto &report : r)
+            n += report.msg == msg;
+        return n;
+    }
+};
+
+TEST_F(AtscSimSearch, AutomaticSearchVisitsEveryChannelFromItsOwnThread)
+{
+    Service deleted = byNumber(5, 1);
+    deleted.info.service_flag |= AISRV_USER_DELETE_REQUEST_FLAGS;
+    ASSERT_EQ(AIFW_modify_service(AISRV_UPDATE_SERVICE, &deleted.info), AFW_SUCCESS);
+    ASSERT_EQ(total(2, AISRV_FAV_GROUP_ALL), 9u);
+    ASSERT_TRUE(start(AICS_AUTO_SEARCH, AICS_SEARCH_DIGITAL, 0, 0, AIIN_ATSC_AIR_INPUT));
+    EXPECT_FALSE(start(AICS_AUTO_SEARCH, AICS_SEARCH_DIGITAL, 0, 0, AIIN_ATSC_AIR_INPUT));  // one at a time
+    auto r = reports();
+    ASSERT_GE(r.size(), 3u);
+    EXPECT_EQ(r.front().msg, AICS_SRCH_STRD);
+    EXPECT_EQ(count(r, AICS_SRCH_PROG), 68u);  // RF channels 2 to 69
+    EXPECT_EQ(r.back().msg, AICS_SRCH_OVER);
+    EXPECT_EQ(r.back().status.serv_found, 10u);
+    EXPECT_EQ(r.back().status.tv_num, 8u);
+    EXPECT_EQ(r.back().status.radio_num, 1u);
+    EXPECT_EQ(r.back().status.data_num, 1u);
+    EXPECT_EQ(r.back().status.progs, 100);
+    EXPECT_EQ(r.back().status.locked_freq, 641000u);  // channel 42, the last one with services
+    for (const auto &report : r)
+        EXPECT_NE(report.thread, std::this_thread::get_id());
+    EXPECT_EQ(total(2, AISRV_FAV_GROUP_ALL), 10u);  // the search found the deleted service again
+}
+
+TEST_F(AtscSimSearch, ManualAndRangeSearchesVisitTheirChannels)
+{
+    ASSERT_TRUE(start(AICS_MANUAL_SEARCH, AICS_SEARCH_DIGITAL, 641000, 0, AIIN_ATSC_AIR_INPUT));
+    auto r = reports();
+    ASSERT_EQ(count(r, AICS_SRCH_PROG), 1u);
+    EXPECT_EQ(r[1].status.chan_num, 42);
+    EXPECT_EQ(r.back().status.serv_found, 2u);
+    {
+        std::lock_guard<std::mutex> lock(g_searchMutex);
+        g_search.clear();
+    }
+    ASSERT_TRUE(start(AICS_RANGE_SEARCH, AICS_SEARCH_DIGITAL, 174000, 192000, AIIN_ATSC_AIR_INPUT));
+    r = reports();
+    EXPECT_EQ(count(r, AICS_SRCH_PROG), 3u);  // channels 7, 8 and 9
+    EXPECT_EQ(r.back().status.serv_found, 4u);
+    {
+        std::lock_guard<std::mutex> lock(g_searchMutex);
+        g_search.clear();
+    }
+    ASSERT_TRUE(start(AICS_MANUAL_SEARCH, AICS_SEARCH_DIGITAL, 1000, 0, AIIN_ATSC_AIR_INPUT));
+    r = reports();
+    EXPECT_EQ(r.back().msg, AICS_SRCH_ERROR);
+    EXPECT_FALSE(start(AICS_AUTO_SEARCH, AICS_SEARCH_INVALID, 0, 0, AIIN_ATSC_AIR_INPUT));
+}
+
+TEST_F(AtscSimSearch, StopAndStandby)
+{
+    ASSERT_EQ(AIFW_powerTransition_request(1), AFW_SUCCESS);
+    ASSERT_TRUE(start(AICS_AUTO_SEARCH, AICS_SEARCH_DIGITAL, 0, 0, AIIN_CABLE_QAM_INPUT));
+    EXPECT_TRUE(kavo_test::waitFor([this] {
+        std::lock_guard<std::mutex> lock(g_searchMutex);
+        return count(g_search, AICS_SRCH_PAUSE) == 1;
+    }, 5s));
+    g_stopAtChannel = 35;
+    ASSERT_EQ(AIFW_powerTransition_request(0), AFW_SUCCESS);
+    auto r = reports();
+    EXPECT_EQ(count(r, AICS_SRCH_RESUME), 1u);
+    EXPECT_EQ(count(r, AICS_SRCH_PROG), 34u);  // cable channels 2 to 35 of 2 to 135
+    EXPECT_EQ(r.back().msg, AICS_SRCH_OVER);
+    EXPECT_EQ(AICS_stop_scan(), AFW_FAILURE);
 }
 
 }  // namespace
