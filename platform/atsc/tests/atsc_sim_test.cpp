@@ -14,12 +14,14 @@
 #include "AICN_api.h"
 #include "AICS_api.h"
 #include "AIEC_api.h"
+#include "AIFE_api.h"
 #include "AIPR_api.h"
 #include "AISH_api.h"
 #include "AISRV_api.h"
 #include "AIST_api.h"
 #include "ATSC_service.h"
 #include "OSAL_api.h"
+#include "platform_hal_av.h"
 #include "kavo_test_support.h"
 
 namespace {
@@ -719,6 +721,57 @@ TEST_F(AtscSimSearch, StopAndStandby)
     EXPECT_EQ(count(r, AICS_SRCH_PROG), 34u);  // cable channels 2 to 35 of 2 to 135
     EXPECT_EQ(r.back().msg, AICS_SRCH_OVER);
     EXPECT_EQ(AICS_stop_scan(), AFW_FAILURE);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(AtscSim, FrontEndAndDecodersKeepTheirState)
+{
+    AIFE_tuner_param_t tune = {}, details = {};
+    EXPECT_EQ(AIFE_get_tuning_details(AIFE_TUNER0, AIFE_8VSB, &details), AFW_FAILURE);
+    tune.freq = 641000;
+    tune.mod_type = AIFE_8VSB;
+    tune.tune_params.bandwidth = AIFE_TUNER_6_MHZ_BW;
+    ASSERT_EQ(AIFE_tune_request(AIFE_TUNER0, &tune), AFW_SUCCESS);
+    ASSERT_EQ(AIFE_get_tuning_details(AIFE_TUNER0, AIFE_8VSB, &details), AFW_SUCCESS);
+    EXPECT_EQ(details.freq, 641000u);
+    EXPECT_EQ(details.locked_freq, 641000u);
+    EXPECT_EQ(details.tune_params.bandwidth, static_cast<U32>(AIFE_TUNER_6_MHZ_BW));
+    EXPECT_EQ(AIFE_get_tuning_details(AIFE_TUNER0, AIFE_QAM256, &details), AFW_FAILURE);
+    tune.freq = 650000;
+    ASSERT_EQ(AIFE_tune_request(AIFE_TUNER0, &tune), AFW_SUCCESS);
+    ASSERT_EQ(AIFE_get_tuning_details(AIFE_TUNER0, AIFE_8VSB, &details), AFW_SUCCESS);
+    EXPECT_EQ(details.locked_freq, 0u);
+    EXPECT_EQ(AIFE_tune_request(0, &tune), AFW_FAILURE);
+
+    FEHAL_tune_request_params_t hal = {};
+    FEHAL_signal_status_t signal = {};
+    hal.frequency = 189000;
+    hal.mod_type = FEHAL_MOD_VSB;
+    ASSERT_EQ(FEHAL_tune_request(0, &hal), 0);
+    ASSERT_EQ(FEHAL_get_signal_status(0, &signal), 0);
+    EXPECT_EQ(signal.lock_status, 1u);
+    hal.frequency = 0;
+    EXPECT_EQ(FEHAL_tune_request(0, &hal), -1);
+
+    VHAL_start_params_t video = {};
+    video.format_type = 0xFFFFFFFFu;  // a symbol missing from the harness's table
+    EXPECT_EQ(VHAL_start(0, 0x1234, &video), -1);
+    video.format_type = VHAL_DFMT_H264;
+    EXPECT_EQ(VHAL_start(0, 0x1234, &video), 0);
+    EXPECT_EQ(VHAL_start(0, 0x1234, &video), -1);
+    EXPECT_EQ(VHAL_stop(0, 0x1234), 0);
+    EXPECT_EQ(VHAL_stop(0, 0x1234), -1);
+
+    AUDHAL_config_param_t audio = {};
+    U32 handle = 0;
+    EXPECT_EQ(AUDHAL_command(0, AUDIO_HAL_CMD_START, 0), -1);  // not open
+    ASSERT_EQ(AUDHAL_open(0, &audio, &handle), 0);
+    EXPECT_EQ(AUDHAL_command(0, AUDIO_HAL_CMD_START, 0), 0);
+    EXPECT_EQ(AUDHAL_command(0, AUDIO_HAL_CMD_STOP, 0), 0);
+    EXPECT_EQ(AUDHAL_command(0, AUDIO_HAL_CMD_STOP, 0), -1);
 }
 
 }  // namespace
