@@ -3,7 +3,11 @@
 namespace {
 const uint32_t kHoursBefore = 6, kHoursAfter = 24;
 
-uint32_t schedule_start(uint32_t clock_start) { return (clock_start / 3600 - kHoursBefore) * 3600; }
+uint32_t schedule_start(uint32_t clock_start)
+{
+    uint32_t hour = clock_start / 3600;
+    return hour > kHoursBefore ? (hour - kHoursBefore) * 3600 : 0;
+}
 }  // namespace
 
 uint32_t sim_epg_count(const SimService &s, uint32_t /*clock_start*/)
