@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "common_test.h"
+#include "test_adk_automate.h"
 #include "kavo_test_support.h"
 
 namespace {
@@ -81,6 +82,37 @@ INSTANTIATE_TEST_SUITE_P(
                       SplitCase{"", {}}, SplitCase{numberLine(1, 25), numbers(1, 20)},
                       SplitCase{" " + std::string(60, 'p') + " q\n", {std::string(49, 'p'), "q"}}),
     [](const ::testing::TestParamInfo<SplitCase> &info) { return std::to_string(info.index); });
+
+int g_firstRuns = 0, g_secondRuns = 0;
+void firstFunction(U32 *) { ++g_firstRuns; }
+void secondFunction(U32 *) { ++g_secondRuns; }
+
+TEST(AdkCommandTable, NameRegisteredTwiceRunsItsFirstEntryAndAFullTableRefuses)
+{
+    fun_ptr_t table[ADK_COMMAND_TABLE_SIZE] = {};
+    array_index = 0;
+    adk_register_command(table, "twice", firstFunction);
+    adk_register_command(table, "other", secondFunction);
+    adk_register_command(table, "twice", secondFunction);
+    EXPECT_EQ(array_index, 3u);
+    S32 entry = adk_find_command(table, "twice");
+    ASSERT_EQ(entry, 0);
+    U32 count = 0;
+    table[entry].function_ptr(&count);
+    EXPECT_EQ(g_firstRuns, 1);
+    EXPECT_EQ(adk_find_command(table, ""), -1);
+    EXPECT_EQ(adk_find_command(table, "missing"), -1);
+    adk_register_command(table, "a_name_of_thirty_five_characters_xx", firstFunction);
+    EXPECT_EQ(array_index, 3u);
+    while (array_index < ADK_COMMAND_TABLE_SIZE)
+        adk_register_command(table, "filler", firstFunction);
+    testing::internal::CaptureStdout();
+    adk_register_command(table, "one_too_many", firstFunction);
+    EXPECT_NE(testing::internal::GetCapturedStdout().find("cannot register \"one_too_many\""), std::string::npos);
+    EXPECT_EQ(array_index, static_cast<U32>(ADK_COMMAND_TABLE_SIZE));
+    EXPECT_EQ(adk_find_command(table, "one_too_many"), -1);
+    array_index = 0;
+}
 
 // Compare runs in the working directory on "Actual.txt" and "psip_expected_behavior.txt".
 class AdkCompare : public ::testing::Test {
