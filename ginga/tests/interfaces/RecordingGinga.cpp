@@ -175,7 +175,9 @@ void RecordingCallBack::ginga_svc_change_nfy_fct(GINGA_NW_SVC_SELECT_T* s, void*
 void RecordingCallBack::ginga_app_list_nfy_fct(GINGA_APP_LIST_STATE_T e_cond, UINT32 n, GINGA_APP_INFO_T* list,
                                                void* pv_tag) {
     std::string ids;
-    for (UINT32 i = 0; i < n; ++i) ids += std::string(i ? "," : "") + list[i].s_id;
+    for (UINT32 i = 0; i < n; ++i) {
+        ids += std::string(i ? "," : "") + std::string(list[i].s_id, strnlen(list[i].s_id, sizeof list[i].s_id));
+    }
     record("ginga_app_list_nfy_fct(%d,%u,[%s],%s)", e_cond, n, ids.c_str(), describeTag(pv_tag).c_str());
 }
 
@@ -194,12 +196,12 @@ INT32 RecordingCallBack::ginga_resume_main_tv_nfy_fct(void* pv_tag) {
 
 fpi_error RecordingCallBack::ginga_audio_source_change_nfy_fct(EN_PLAT_SRCIN_HAL enSrc) {
     record("ginga_audio_source_change_nfy_fct(%d)", enSrc);
-    return AUDIO_BASE + enSrc;
+    return static_cast<fpi_error>(static_cast<uint32_t>(AUDIO_BASE) + static_cast<uint32_t>(enSrc));
 }
 
 fpi_error RecordingCallBack::ginga_video_source_change_nfy_fct(EN_PLAT_SRCIN_HAL enSrc) {
     record("ginga_video_source_change_nfy_fct(%d)", enSrc);
-    return VIDEO_BASE + enSrc;
+    return static_cast<fpi_error>(static_cast<uint32_t>(VIDEO_BASE) + static_cast<uint32_t>(enSrc));
 }
 
 }  // namespace ginga_test

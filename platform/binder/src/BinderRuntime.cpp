@@ -98,6 +98,10 @@ bool fillAddress(const std::string& path, sockaddr_un& addr) {
 }  // namespace
 
 struct BinderRuntime::Incoming {
+    // Held while a pool thread serves the connection. The socket is re-armed only at the end
+    // of that, so there is no contention; the lock makes the hand-over to the next thread
+    // visible to the race detector, which does not see the ordering epoll gives.
+    std::mutex lock;
     int fd = -1;
     pid_t pid = 0;
     std::vector<uint8_t> buf;
@@ -535,9 +539,14 @@ void BinderRuntime::acceptAll() {
             ::close(fd);  // only processes of our own user (or root) may call our objects
             continue;
         }
-        auto* in = new Incoming;
+        auto owned = std::make_unique<Incoming>();
+        Incoming* in = owned.get();
         in->fd = fd;
         in->pid = cred.pid;
+        {
+            std::lock_guard<std::mutex> g(mLock);
+            mIncoming[in] = std::move(owned);
+        }
         epoll_event ev{};
         ev.events = EPOLLIN | EPOLLONESHOT;
         ev.data.ptr = in;
@@ -546,33 +555,36 @@ void BinderRuntime::acceptAll() {
 }
 
 void BinderRuntime::serve(Incoming* in) {
+    std::unique_lock<std::mutex> serving(in->lock);
     uint8_t chunk[65536];
     ssize_t n;
     do {
         n = ::read(in->fd, chunk, sizeof chunk);
     } while (n < 0 && errno == EINTR);
-    if (n <= 0) {
-        closeIncoming(in);
-        return;
-    }
-    in->buf.insert(in->buf.end(), chunk, chunk + n);
+    bool open = n > 0;
+    if (open) in->buf.insert(in->buf.end(), chunk, chunk + n);
     size_t pos = 0;
     // Messages of one connection are handled in order by one thread at a time (the socket
     // is re-armed only afterwards), so one-way calls from one sender keep their order.
-    while (in->buf.size() - pos >= sizeof(wire::Header)) {
+    while (open && in->buf.size() - pos >= sizeof(wire::Header)) {
         wire::Header h;
         std::memcpy(&h, in->buf.data() + pos, sizeof h);
         if (!wire::headerValid(h)) {
-            closeIncoming(in);
-            return;
+            open = false;
+            break;
         }
         const size_t total = sizeof h + static_cast<size_t>(h.dataSize) + h.objectsSize;
         if (in->buf.size() - pos < total) break;
         if (!handleMessage(in, h, in->buf.data() + pos + sizeof h)) {
-            closeIncoming(in);
-            return;
+            open = false;
+            break;
         }
         pos += total;
+    }
+    if (!open) {
+        serving.unlock();
+        closeIncoming(in);
+        return;
     }
     in->buf.erase(in->buf.begin(), in->buf.begin() + static_cast<std::ptrdiff_t>(pos));
     epoll_event ev{};
@@ -624,7 +636,15 @@ void BinderRuntime::closeIncoming(Incoming* in) {
     ::epoll_ctl(mEpoll, EPOLL_CTL_DEL, in->fd, nullptr);
     ::close(in->fd);
     for (const auto& r : in->refs) adjustNode(r.first, 0, -r.second);
-    delete in;
+    std::unique_ptr<Incoming> owned;
+    {
+        std::lock_guard<std::mutex> g(mLock);
+        auto it = mIncoming.find(in);
+        if (it != mIncoming.end()) {
+            owned = std::move(it->second);
+            mIncoming.erase(it);
+        }
+    }
 }
 
 pid_t BinderRuntime::callingPid() const { return tCallingPid != 0 ? tCallingPid : ::getpid(); }

@@ -105,6 +105,7 @@ private:
     uint64_t mNextHandle = 1;
     std::map<std::pair<std::string, uint64_t>, wp<BpBinder>> mProxies;
     std::map<std::string, std::shared_ptr<ControlConnection>> mControls;
+    std::map<Incoming*, std::unique_ptr<Incoming>> mIncoming;  // owned here, polled by the pool
     std::map<const ControlConnection*, std::shared_ptr<ControlConnection>> mWatched;
     uint64_t mNextControlId = 1;
 

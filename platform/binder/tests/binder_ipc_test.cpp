@@ -54,6 +54,8 @@ protected:
         sPeer = startPeer("peer");
     }
     static void TearDownTestSuite() {
+        // What the peer said on its error stream (a sanitizer report, say) helps a failure.
+        if (sPeer != nullptr && !sPeer->errorOutput().empty()) std::fprintf(stderr, "peer: %s\n", sPeer->errorOutput().c_str());
         delete sPeer;
         delete sManager;
         delete sDir;
