@@ -1,6 +1,8 @@
 // Binder round trips against raw Unix-socket ping-pong of the same sizes, measured in the
 // same run: GET_STATE (small parcel) and GET_APP_LIST (7960-byte list), plus one-way
 // notification throughput. The serving side is this program re-run with --serve.
+#include <fcntl.h>
+#include <sched.h>
 #include <sys/socket.h>
 #include <sys/un.h>
 #include <unistd.h>
@@ -8,6 +10,7 @@
 #include <climits>
 #include <cstdio>
 #include <cstring>
+#include <fstream>
 #include <map>
 #include <memory>
 #include <string>
@@ -32,6 +35,20 @@ constexpr uint32_t SMALL_REPLY = 64;
 constexpr uint32_t LIST_REPLY = 8 + 7960;  // result, count, list: the GET_APP_LIST reply
 
 std::string gRawPath;
+
+// The proxies and the callback stub print and flush a line per call; the figures compare
+// transports, so while measuring those lines are dropped inside the process (no write at
+// all). Returns a descriptor of the old standard output for the results.
+ssize_t discard(void*, const char*, size_t size) { return static_cast<ssize_t>(size); }
+
+int silenceStdout() {
+    std::fflush(stdout);
+    const int keep = ::dup(1);
+    cookie_io_functions_t sink{};
+    sink.write = discard;
+    if (FILE* nowhere = fopencookie(nullptr, "w", sink)) stdout = nowhere;
+    return keep;
+}
 
 bool readAll(int fd, void* buf, size_t len) {
     auto* p = static_cast<uint8_t*>(buf);
@@ -86,6 +103,7 @@ int serve(const std::string& rawPath) {
     }).detach();
     std::printf("bench server ready\n");
     std::fflush(stdout);
+    silenceStdout();
     ProcessState::self()->startThreadPool();
     IPCThreadState::self()->joinThreadPool(true);
     return 0;
@@ -144,15 +162,18 @@ void BM_Binder_OneWayNotify(benchmark::State& state) {
     state.SetItemsProcessed(state.iterations());
 }
 
-BENCHMARK(BM_Raw_Small)->UseRealTime();
-BENCHMARK(BM_Binder_GetState)->UseRealTime();
-BENCHMARK(BM_Raw_AppListSize)->UseRealTime();
-BENCHMARK(BM_Binder_GetAppList)->UseRealTime();
-BENCHMARK(BM_Binder_OneWayNotify)->UseRealTime();
+// The host is shared and swings between one-CPU and two-CPU regimes: medians of repeated,
+// interleaved runs.
+BENCHMARK(BM_Raw_Small)->UseRealTime()->Repetitions(5)->ReportAggregatesOnly(true);
+BENCHMARK(BM_Binder_GetState)->UseRealTime()->Repetitions(5)->ReportAggregatesOnly(true);
+BENCHMARK(BM_Raw_AppListSize)->UseRealTime()->Repetitions(5)->ReportAggregatesOnly(true);
+BENCHMARK(BM_Binder_GetAppList)->UseRealTime()->Repetitions(5)->ReportAggregatesOnly(true);
+BENCHMARK(BM_Binder_OneWayNotify)->UseRealTime()->Repetitions(5)->ReportAggregatesOnly(true);
 
 // Prints each binder figure as a ratio of the raw figure measured in the same run.
 class RatioReporter : public benchmark::ConsoleReporter {
 public:
+    explicit RatioReporter(std::ostream& out) : mOut(out) { SetOutputStream(&out); }
     void ReportRuns(const std::vector<Run>& runs) override {
         for (const Run& r : runs) {
             if (r.iterations > 0) mPerCall[r.benchmark_name()] = r.real_accumulated_time / static_cast<double>(r.iterations);
@@ -161,15 +182,19 @@ public:
     }
     void Finalize() override {
         ConsoleReporter::Finalize();
-        ratio("BM_Binder_GetState/real_time", "BM_Raw_Small/real_time");
-        ratio("BM_Binder_GetAppList/real_time", "BM_Raw_AppListSize/real_time");
+        ratio("BM_Binder_GetState/repeats:5/real_time_median", "BM_Raw_Small/repeats:5/real_time_median");
+        ratio("BM_Binder_GetAppList/repeats:5/real_time_median", "BM_Raw_AppListSize/repeats:5/real_time_median");
     }
 
 private:
     void ratio(const std::string& binder, const std::string& raw) {
         if (!mPerCall.count(binder) || !mPerCall.count(raw) || mPerCall[raw] <= 0) return;
-        std::printf("%s / %s = %.2f (target < 1.5)\n", binder.c_str(), raw.c_str(), mPerCall[binder] / mPerCall[raw]);
+        char line[256];
+        std::snprintf(line, sizeof line, "%s / %s = %.2f (target < 1.5)\n", binder.c_str(), raw.c_str(),
+                      mPerCall[binder] / mPerCall[raw]);
+        mOut << line << std::flush;
     }
+    std::ostream& mOut;
     std::map<std::string, double> mPerCall;
 };
 
@@ -177,6 +202,14 @@ private:
 
 int main(int argc, char** argv) {
     if (argc == 3 && std::strcmp(argv[1], "--serve") == 0) return serve(argv[2]);
+
+    // Client and servers share one CPU (children inherit it): on two CPUs a wake-up costs
+    // either a few or tens of microseconds depending on where the scheduler puts the peer,
+    // which swamps the difference being measured.
+    cpu_set_t one;
+    CPU_ZERO(&one);
+    CPU_SET(0, &one);
+    sched_setaffinity(0, sizeof one, &one);
 
     kavo_test::TempDir dir("bench-binder");
     setenv("KAVO_BINDER_DIR", dir.path().c_str(), 1);
@@ -192,7 +225,9 @@ int main(int argc, char** argv) {
         return 1;
     }
     benchmark::Initialize(&argc, argv);
-    RatioReporter reporter;
+    const int out = silenceStdout();
+    std::ofstream results("/proc/self/fd/" + std::to_string(out));
+    RatioReporter reporter(results);
     benchmark::RunSpecifiedBenchmarks(&reporter);
     benchmark::Shutdown();
     return 0;
