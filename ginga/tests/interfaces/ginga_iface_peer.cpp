@@ -1,5 +1,8 @@
 // Publishes a recording IGingaServer ("GingaIfaceServer") and a recording IGingaCallBack
 // ("GingaIfaceCallBack"); every call they receive is printed as "CALL <call>".
+#include <sys/prctl.h>
+
+#include <csignal>
 #include <cstdio>
 
 #include <binder/IPCThreadState.h>
@@ -13,6 +16,7 @@
 using namespace kavo_android;
 
 int main() {
+    prctl(PR_SET_PDEATHSIG, SIGKILL);  // a test peer never outlives the test that started it
     Set_log_level_by_file("/system/com.qlx.ginga/log.ini");
     const ginga_test::Sink print = [](const std::string& call) {
         std::printf("CALL %s\n", call.c_str());

@@ -58,8 +58,8 @@ struct PeerWorld {
         return p;
     }
     static PeerWorld& get() {
-        static PeerWorld* world = new PeerWorld;  // lives until the test program ends
-        return *world;
+        static PeerWorld world;  // its processes are stopped when the test program ends
+        return world;
     }
 };
 

@@ -1,8 +1,10 @@
 // A process publishing one test service, for the runtime's cross-process tests.
 // Usage: binder_test_peer <service name>; prints "peer ready" once published.
+#include <sys/prctl.h>
 #include <unistd.h>
 
 #include <atomic>
+#include <csignal>
 #include <cstdio>
 #include <vector>
 
@@ -76,6 +78,7 @@ private:
 }  // namespace
 
 int main(int argc, char** argv) {
+    prctl(PR_SET_PDEATHSIG, SIGKILL);  // a test peer never outlives the test that started it
     if (argc < 2) {
         std::fprintf(stderr, "usage: %s <service name>\n", argv[0]);
         return 2;
