@@ -4,6 +4,8 @@
 #include <sys/stat.h>
 
 #include <atomic>
+#include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <future>
 #include <memory>
@@ -37,9 +39,11 @@ protected:
 class Obituary : public IBinder::DeathRecipient {
 public:
     void binderDied(const wp<IBinder>& who) override {
+        mWhen = std::chrono::steady_clock::now();
         mWho = who.unsafe_get();
-        mCount++;
+        mCount++;  // published after mWhen
     }
+    std::chrono::steady_clock::time_point mWhen;
     std::atomic<int> mCount{0};
     std::atomic<IBinder*> mWho{nullptr};
 };
@@ -201,8 +205,11 @@ TEST_F(BinderIpc, KilledPeerSendsDeathNoticeAndLeavesTheRegistry) {
     EXPECT_EQ(svc->unlinkToDeath(unlinked, nullptr, 0, nullptr), NO_ERROR);
     EXPECT_TRUE(svc->isBinderAlive());
 
+    const auto killed = std::chrono::steady_clock::now();
     victim->signal(SIGKILL);
     ASSERT_TRUE(waitFor([&] { return linked->mCount.load() == 1; }, 5s));
+    std::printf("death notice %lld us after SIGKILL\n",
+                static_cast<long long>(std::chrono::duration_cast<std::chrono::microseconds>(linked->mWhen - killed).count()));
     EXPECT_EQ(linked->mWho.load(), svc.get());
     EXPECT_EQ(unlinked->mCount.load(), 0);
     EXPECT_FALSE(svc->isBinderAlive());
