@@ -3,9 +3,7 @@
 #include "IGingaServer.h"
 
 #include <algorithm>
-#include <cstdlib>
 #include <cstring>
-#include <memory>
 #include <string>
 #include <vector>
 
@@ -117,13 +115,9 @@ INT32 BpGingaServer::c_ginga_get_app_list(UINT32* pui4_app_num, GINGA_APP_INFO_T
         if (pui4_app_num != nullptr) *pui4_app_num = count;
         // The caller's buffer holds the 10 records of a full list.
         GINGA_APP_INFO_T* list = ppt_app_list != nullptr ? *ppt_app_list : nullptr;
-        std::vector<uint8_t> scratch;
-        void* into = list;
-        if (into == nullptr) {
-            scratch.resize(GINGA_APP_LIST_BYTES);
-            into = scratch.data();
-        }
-        if (reply.read(into, GINGA_APP_LIST_BYTES) != NO_ERROR) ret = GINGA_IPC_ERR_REMOTE;
+        const bool whole = list != nullptr ? reply.read(list, GINGA_APP_LIST_BYTES) == NO_ERROR
+                                           : reply.dataAvail() >= GINGA_APP_LIST_BYTES;
+        if (!whole) ret = GINGA_IPC_ERR_REMOTE;
     }
     GINGA_PRINT(BP_TAG, " Exit>>\n");
     return ret;
