@@ -137,6 +137,24 @@ TEST_F(BinderIpc, ObjectsComeBackAsThemselves) {
     EXPECT_EQ(r2.readStrongBinder(), svc);
 }
 
+TEST_F(BinderIpc, ObjectHandedOutIsReleasedOnceNobodyHoldsIt) {
+    const sp<IBinder> svc = service("peer");
+    ASSERT_NE(svc, nullptr);
+    sp<IBinder> mine = new Doubler;
+    const wp<IBinder> weak = mine;
+    for (int i = 0; i < 3; ++i) {
+        Parcel data, reply;
+        data.writeStrongBinder(mine);
+        data.writeInt32(i);
+        ASSERT_EQ(svc->transact(peer::CALL_BACK, data, &reply), NO_ERROR);  // the peer holds it meanwhile
+        EXPECT_EQ(reply.readInt32(), NO_ERROR);
+        EXPECT_EQ(reply.readInt32(), 2 * i);
+    }
+    mine.clear();
+    // The peer's handle went with its request: the runtime lets go of the object too.
+    EXPECT_TRUE(waitFor([&] { return weak.promote() == nullptr; }, 5s));
+}
+
 TEST_F(BinderIpc, NestedCallBacksFromManyThreadsDoNotDeadlock) {
     const sp<IBinder> svc = service("peer");
     ASSERT_NE(svc, nullptr);
