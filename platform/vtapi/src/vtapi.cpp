@@ -113,6 +113,7 @@ int VTAPI_Init4Embedded(const char* pathFile) {
     for (VTAPI_HANDLE* h : k.handles)
         h->engine = h->engine ? findEngine(k, h->engine->voice.name, h->engine->voice.type) : nullptr;
     k.rewrite = reinterpret_cast<TextRewrite>(dlsym(RTLD_DEFAULT, "ProcHashTag"));
+    dlerror();  // a missing rewrite is no error; leave no stale loader error behind
     if (!ok) {
         report(error);
         return VTAPI_ERR_PATH_FILE;
