@@ -18,9 +18,8 @@
 #include <string>
 
 #include "kavo_test_support.h"
-#include "message_thread.h"
+#include "speech_pipeline.h"
 #include "tts_log.h"
-#include "vt_synth_thread.h"
 #include "vtapi.h"
 
 namespace {
@@ -178,13 +177,9 @@ void SayToFirstBlock(benchmark::State& state)
     tts_config_init(config);
     config[TTS_CONFIG_TTS_DATA].value.text = data.c_str();
     SaidCounter listener;
-    MessageThread msg;
-    msg.setListener(&listener);
-    msg.Start();
-    InstantAudio audio(&msg, config);
-    audio.Start();
-    VTSynthThread synth(&audio, config);
-    synth.Start();
+    SpeechPipeline<InstantAudio> speech(&listener, config);
+    InstantAudio& audio = speech.audio;
+    VTSynthThread& synth = speech.synth;
     // One sentence first so the engine is loaded before timing starts.
     synth.say("pico", "Ready.", sentence_id{1, 1, {0, 0, 0}});
     listener.waitSaid(1);
@@ -198,12 +193,6 @@ void SayToFirstBlock(benchmark::State& state)
         listener.waitSaid(++said);
         state.SetIterationTime(std::chrono::duration<double>(audio.firstBlock.load() - start).count());
     }
-    synth.stop();
-    audio.stop();
-    synth.joinThread();
-    audio.joinThread();
-    msg.stop();
-    msg.joinThread();
 }
 BENCHMARK(SayToFirstBlock)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(50);
 

@@ -10,7 +10,7 @@
 #include "kavo_alsa_test.h"
 #include "kavo_test_support.h"
 #include "recording_listener.h"
-#include "vt_synth_thread.h"
+#include "speech_pipeline.h"
 
 using namespace std::chrono_literals;
 using Delivery = RecordingListener::Delivery;
@@ -35,24 +35,12 @@ TEST(SynthAlsa, SentenceIsPlayedAsSpeechThroughTheTestDevice)
     config[TTS_CONFIG_TTS_DATA].value.text = data.c_str();
 
     RecordingListener listener;
-    MessageThread msg;
-    msg.setListener(&listener);
-    msg.Start();
-    ALSAAudioThread audio(&msg, config);
-    audio.Start();
-    VTSynthThread synth(&audio, config);
-    synth.Start();
-
-    synth.say("pico", "Good evening. The news starts in five minutes.", sentence_id{1, 7, {0, 0, 0}});
-    EXPECT_TRUE(kavo_test::waitFor([&] { return listener.count() >= 2; }, 20s));
-    EXPECT_EQ((std::vector<Delivery>{{0, 1, 7}, {1, 1, 7}}), listener.deliveries());
-
-    synth.stop();
-    audio.stop();
-    synth.joinThread();
-    audio.joinThread();
-    msg.stop();
-    msg.joinThread();
+    {
+        SpeechPipeline<ALSAAudioThread> speech(&listener, config);
+        speech.synth.say("pico", "Good evening. The news starts in five minutes.", sentence_id{1, 7, {0, 0, 0}});
+        EXPECT_TRUE(kavo_test::waitFor([&] { return listener.count() >= 2; }, 20s));
+        EXPECT_EQ((std::vector<Delivery>{{0, 1, 7}, {1, 1, 7}}), listener.deliveries());
+    }
     snd_config_update_free_global();
 
     kavo_alsa_test::Wav wav = kavo_alsa_test::readWav(dir.file("out.wav"));

@@ -117,6 +117,19 @@ protected:
         mSpokenSoFar = total;
         return total - before;
     }
+    // Whether the worker ends within the time (one that never ends hangs the test until
+    // CTest's timeout).
+    bool joinsWithin(std::chrono::milliseconds timeout)
+    {
+        std::atomic<bool> joined{false};
+        std::thread joiner([&] {
+            synth->joinThread();
+            joined = true;
+        });
+        bool ok = kavo_test::waitFor([&] { return joined.load(); }, timeout);
+        joiner.join();
+        return ok;
+    }
     size_t mSpokenSoFar = 0;
 };
 
@@ -267,13 +280,7 @@ TEST_F(SynthThreadTest, StopEndsAnIdleWorker)
 {
     startVT();
     synth->stop();
-    std::atomic<bool> joined{false};
-    std::thread joiner([&] {
-        synth->joinThread();
-        joined = true;
-    });
-    EXPECT_TRUE(kavo_test::waitFor([&] { return joined.load(); }, 10s));
-    joiner.join();
+    EXPECT_TRUE(joinsWithin(10s));
 }
 
 TEST_F(SynthThreadTest, StopOnABusyWorkerHandsOnTheRestAndEnds)
@@ -285,13 +292,7 @@ TEST_F(SynthThreadTest, StopOnABusyWorkerHandsOnTheRestAndEnds)
     ASSERT_TRUE(kavo_test::waitFor([&] { return engine->inside(); }, 5s));
     synth->stop();
     engine->hold(false);
-    std::atomic<bool> joined{false};
-    std::thread joiner([&] {
-        synth->joinThread();
-        joined = true;
-    });
-    EXPECT_TRUE(kavo_test::waitFor([&] { return joined.load(); }, 10s));
-    joiner.join();
+    EXPECT_TRUE(joinsWithin(10s));
     // The queued sentences were handed on (their finishes reach the clients) before the end.
     for (uint32_t mid = 1; mid <= 3; ++mid)
         EXPECT_TRUE(waitFor(SAID, 7, mid)) << mid;
