@@ -69,7 +69,7 @@ protected:
     // Takes the next entry off the queue and hands it over; mMutex held on entry and exit.
     void handOver(TTSScopedMutex& queueLock);
 
-    unsigned mLanguage;
+    std::atomic<unsigned> mLanguage;  // set by client threads, read when the worker starts
     PcmContainer mPcm;  // the engine's hand-over buffer
     // Single words read between PCM blocks without the queue mutex.
     std::atomic<uint32_t> mCurMID;       // sid of the entry being handled, 0 between entries
