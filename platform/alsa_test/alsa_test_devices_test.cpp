@@ -36,14 +36,15 @@ protected:
         snd_config_update_free_global();
     }
 
-    int open(const char* name = "kt_out", snd_pcm_access_t access = SND_PCM_ACCESS_RW_INTERLEAVED)
+    int open(const char* name = "kt_out", snd_pcm_access_t access = SND_PCM_ACCESS_RW_INTERLEAVED,
+             unsigned latencyUs = 64000)
     {
         int err = snd_pcm_open(&pcm, name, SND_PCM_STREAM_PLAYBACK, 0);
         if (err < 0) {
             pcm = nullptr;
             return err;
         }
-        return snd_pcm_set_params(pcm, SND_PCM_FORMAT_S16_LE, access, 2, 48000, 1, 64000);
+        return snd_pcm_set_params(pcm, SND_PCM_FORMAT_S16_LE, access, 2, 48000, 1, latencyUs);
     }
     // A stereo ramp that never repeats within a test, so any lost or doubled frame shows.
     static std::vector<int16_t> signal(size_t frames, size_t from = 0)
@@ -55,9 +56,22 @@ protected:
         }
         return s;
     }
-    snd_pcm_sframes_t write(const std::vector<int16_t>& s, bool mmap = false)
+    snd_pcm_sframes_t write(const std::vector<int16_t>& s) { return snd_pcm_writei(pcm, s.data(), s.size() / 2); }
+    // Writes everything, recovering from underruns as a player does: a loaded machine may
+    // starve the device between two writes, and the record must still be exact.
+    bool writeAll(const std::vector<int16_t>& s, bool mmap = false)
     {
-        return mmap ? snd_pcm_mmap_writei(pcm, s.data(), s.size() / 2) : snd_pcm_writei(pcm, s.data(), s.size() / 2);
+        size_t done = 0, frames = s.size() / 2;
+        while (done < frames) {
+            snd_pcm_sframes_t n = mmap ? snd_pcm_mmap_writei(pcm, s.data() + 2 * done, frames - done)
+                                       : snd_pcm_writei(pcm, s.data() + 2 * done, frames - done);
+            if (n == -EPIPE && snd_pcm_recover(pcm, (int)n, 1) == 0)
+                continue;
+            if (n < 0)
+                return false;
+            done += (size_t)n;
+        }
+        return true;
     }
     bool hasEvent(const std::string& what)
     {
@@ -79,7 +93,7 @@ TEST_P(PacedPlayback, PlaysAtRealTimeAndRecordsExactlyWhatItGot)
     ASSERT_EQ(0, open("kt_out", GetParam()));
     auto start = std::chrono::steady_clock::now();
     auto s = signal(24000);  // 0.5 s
-    ASSERT_EQ(24000, write(s, mmap));
+    ASSERT_TRUE(writeAll(s, mmap));
     ASSERT_EQ(0, snd_pcm_drain(pcm));
     // the device lets drain return only after the audio has been played
     EXPECT_GE(std::chrono::steady_clock::now() - start, 450ms);
@@ -106,7 +120,7 @@ TEST_F(AlsaTestDevices, LaterOpensAppendToTheRecordWhileTheFormatStays)
 {
     for (int burst = 0; burst < 2; burst++) {
         ASSERT_EQ(0, open());
-        ASSERT_EQ(4800, write(signal(4800, burst * 4800)));
+        ASSERT_TRUE(writeAll(signal(4800, burst * 4800)));
         ASSERT_EQ(0, snd_pcm_drain(pcm));
         snd_pcm_close(pcm);
         pcm = nullptr;
@@ -172,13 +186,14 @@ TEST_F(AlsaTestDevices, PassCountLetsEarlierWritesThrough)
 
 TEST_F(AlsaTestDevices, PauseHoldsThePositionAndKeepsTheQueuedAudio)
 {
-    ASSERT_EQ(0, open());
+    // a 200 ms buffer: still well filled when the test pauses it
+    ASSERT_EQ(0, open("kt_out", SND_PCM_ACCESS_RW_INTERLEAVED, 200000));
     snd_pcm_hw_params_t* hw;
     snd_pcm_hw_params_alloca(&hw);
     ASSERT_EQ(0, snd_pcm_hw_params_current(pcm, hw));
     EXPECT_TRUE(snd_pcm_hw_params_can_pause(hw));
-    auto s = signal(9600);
-    ASSERT_EQ(9600, write(s));  // more than the buffer: it is running now
+    auto s = signal(19200);
+    ASSERT_TRUE(writeAll(s));  // more than the buffer: it is running now
     ASSERT_EQ(0, snd_pcm_pause(pcm, 1));
     snd_pcm_sframes_t d1 = 0, d2 = 0;
     ASSERT_EQ(0, snd_pcm_delay(pcm, &d1));
@@ -240,7 +255,7 @@ TEST_F(AlsaTestDevices, FileDeviceWritesAWav)
 {
     ASSERT_EQ(0, open("kt_file"));
     auto s = signal(4800);
-    ASSERT_EQ(4800, write(s));
+    ASSERT_TRUE(writeAll(s));
     ASSERT_EQ(0, snd_pcm_drain(pcm));
     snd_pcm_close(pcm);
     pcm = nullptr;

@@ -305,6 +305,14 @@ bool AudioThread::playBlock(TTSScopedMutex& lock, const Entry& entry)
     return true;
 }
 
+int AudioThread::Start()
+{
+    // The service starts this thread and at once the synthesis thread, whose first blocks
+    // must not be dropped because this worker has not reached Run yet.
+    mRunning = true;
+    return TTSThread::Start();
+}
+
 void AudioThread::Run()
 {
     TTS_LOG(4, TTS_TAG_AUDIO, "AudioThread::Run()\n");

@@ -30,6 +30,8 @@ public:
     AudioThread(const std::string& name, MessageThread* msg, _tts_config* config);
     ~AudioThread() override;
 
+    // Accepts entries from here on, so those handed over before the worker runs are kept.
+    int Start() override;
     void Run() override;
 
     // Output device hooks. device_init/device_deinit return non-zero on success.

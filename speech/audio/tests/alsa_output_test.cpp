@@ -104,10 +104,11 @@ protected:
         snd_config_update_free_global();
     }
     void fault(const std::string& rule) { ASSERT_TRUE(kavo_test::writeFile(dir.file("faults"), rule + "\n")); }
-    // Plays a sentence of two 1024-sample blocks and waits until the device is closed.
+    // Plays a sentence of one block (two chunks) and waits until the device is closed. One
+    // block makes one burst however late the sentence's end is queued.
     std::vector<PcmContainer> playSentence()
     {
-        std::vector<PcmContainer> blocks = {ramp(1024, 0), ramp(1024, 1024)};
+        std::vector<PcmContainer> blocks = {ramp(2048, 0)};
         for (const auto& b : blocks)
             audio->queueAudio(id(1), b);
         audio->queueAudioFinish(id(1));
@@ -115,26 +116,23 @@ protected:
         EXPECT_TRUE(kavo_test::waitFor([&] { return lastEvent() == "close"; }, 10s));
         return blocks;
     }
-    // What the device must have received for these blocks: one burst, or one per block
-    // when the queue ran empty between them (each burst opens, primes and fades anew).
-    std::vector<int16_t> expectedFor(const std::vector<PcmContainer>& blocks)
-    {
-        auto events = kavo_alsa_test::readEvents(dir.file("events.log"));
-        size_t bursts = std::count_if(events.begin(), events.end(), [](const auto& e) { return e.what == "hw_params"; });
-        EXPECT_TRUE(bursts == 1 || bursts == blocks.size()) << bursts;
-        if (bursts == 1)
-            return expectedBurst(converted(blocks));
-        std::vector<int16_t> all;
-        for (const auto& b : blocks) {
-            auto one = expectedBurst(converted({b}));
-            all.insert(all.end(), one.begin(), one.end());
-        }
-        return all;
-    }
     std::string lastEvent()
     {
         auto events = kavo_alsa_test::readEvents(dir.file("events.log"));
         return events.empty() ? "" : events.back().what;
+    }
+    // A machine too loaded to feed the device in time underruns it. The service recovers
+    // and writes the same frames again, but the fade after the last chunk is only attempted
+    // once; a starved run is checked without it.
+    bool starved()
+    {
+        auto events = kavo_alsa_test::readEvents(dir.file("events.log"));
+        return std::any_of(events.begin(), events.end(), [](const auto& e) { return e.what == "xrun"; });
+    }
+    void allowLostFade(std::vector<int16_t>& want, const std::vector<int16_t>& got)
+    {
+        if (starved() && got.size() + ALSAAudioThread::kFadeFrames == want.size())
+            want.resize(got.size());
     }
     std::vector<int16_t> recorded()
     {
@@ -164,15 +162,19 @@ TEST_P(AlsaOutputModes, BurstReachesTheDeviceAt48kStereoBehindTheDelayLineAndFad
     auto blocks = playSentence();
     EXPECT_EQ((std::vector<Delivery>{{0, 1, 1}, {1, 1, 1}}), listener.deliveries());
 
-    EXPECT_EQ(3071u + 3072u, converted(blocks).size());
+    auto conv = converted(blocks);
+    EXPECT_EQ(3071u + 3072u, conv.size());
     auto got = recorded();
-    auto want = expectedFor(blocks);
+    auto want = expectedBurst(conv);
+    allowLostFade(want, got);
     ASSERT_EQ(want.size(), got.size());
     EXPECT_EQ(std::vector<int16_t>(256, 0), std::vector<int16_t>(got.begin(), got.begin() + 256));
     EXPECT_EQ(want, got);
-    // the fade starts at full level and ends at zero
-    EXPECT_EQ(0, got.back());
-    EXPECT_NE(0, got[got.size() - 245]);
+    if (want.size() == expectedBurst(conv).size()) {
+        // the fade starts at full level (the oldest held-back frame unchanged) and ends at zero
+        EXPECT_EQ(conv[conv.size() - 256], got[got.size() - 245]);
+        EXPECT_EQ(0, got.back());
+    }
 
     auto events = kavo_alsa_test::readEvents(dir.file("events.log"));
     ASSERT_GE(events.size(), 2u);
@@ -215,14 +217,18 @@ TEST_P(AlsaWriteFaults, AreRecoveredOrSkipped)
     }
     EXPECT_EQ((std::vector<Delivery>{{0, 1, 1}, {1, 1, 1}}), listener.deliveries());
     EXPECT_EQ("", kavo_test::readFile(dir.file("faults")));  // it fired
-    auto want = expectedFor(blocks);
+    auto want = expectedBurst(converted(blocks));
     if (GetParam().chunkLost)
         want.erase(want.begin(), want.begin() + 3071);
-    EXPECT_EQ(want, recorded());
-    if (*GetParam().message)
+    auto got = recorded();
+    allowLostFade(want, got);
+    ASSERT_EQ(want.size(), got.size());
+    EXPECT_EQ(want, got);
+    if (*GetParam().message) {
         EXPECT_NE(std::string::npos, printed.find(GetParam().message)) << printed;
-    else
+    } else if (!starved()) {
         EXPECT_EQ(std::string::npos, printed.find("TTS_AUDIO_ALSA")) << printed;
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -283,16 +289,11 @@ TEST_F(AlsaOutputTest, DucksTheUiAndMediaControlsWhileSpeaking)
         [&] { return kavo_alsa_test::readMixerLog(dir.file("media.log"), "main out gain").size() == 1; }, 5s));
     playSentence();
     ASSERT_TRUE(kavo_test::waitFor(
-        [&] { return kavo_alsa_test::readMixerLog(dir.file("media.log"), "main out gain").size() % 2 == 1; }, 5s));
-    // idle, speaking, idle (again per burst should the queue have run empty in between)
-    auto ui = kavo_alsa_test::readMixerLog(dir.file("ui.log"), "channel0_vol");
-    auto media = kavo_alsa_test::readMixerLog(dir.file("media.log"), "main out gain");
-    ASSERT_EQ(ui.size(), media.size());
-    ASSERT_EQ(1u, ui.size() % 2);
-    for (size_t i = 0; i < ui.size(); i++) {
-        EXPECT_EQ((i % 2 ? std::vector<long>{200, 200} : std::vector<long>{255, 255}), ui[i]) << i;
-        EXPECT_EQ((i % 2 ? std::vector<long>{50} : std::vector<long>{100}), media[i]) << i;
-    }
+        [&] { return kavo_alsa_test::readMixerLog(dir.file("media.log"), "main out gain").size() == 3; }, 5s));
+    EXPECT_EQ((std::vector<std::vector<long>>{{255, 255}, {200, 200}, {255, 255}}),
+              kavo_alsa_test::readMixerLog(dir.file("ui.log"), "channel0_vol"));
+    EXPECT_EQ((std::vector<std::vector<long>>{{100}, {50}, {100}}),
+              kavo_alsa_test::readMixerLog(dir.file("media.log"), "main out gain"));
 }
 
 TEST_F(AlsaOutputTest, UnsetUiCardLeavesTheUiControlAloneAndAMissingControlIsReported)

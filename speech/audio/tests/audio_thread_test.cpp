@@ -97,6 +97,18 @@ TEST_F(AudioThreadTest, OneSayingPerSentenceAndSaidAfterItsEnd)
     EXPECT_GE(audio.count(&FakeAudioThread::flushes), 1);
 }
 
+TEST_F(AudioThreadTest, EntriesQueuedRightAfterStartAreKept)
+{
+    FakeAudioThread fresh(&msg, config);
+    fresh.Start();
+    fresh.queueAudio(id(3), pcm(100, 3));
+    fresh.queueAudioFinish(id(3));
+    ASSERT_TRUE(waitDeliveries(2));
+    EXPECT_EQ((std::vector<Delivery>{{SAYING, 3, 1}, {SAID, 3, 1}}), listener.deliveries());
+    fresh.stop();
+    fresh.joinThread();
+}
+
 TEST_F(AudioThreadTest, FlushDropsWhatCameBeforeItAndReportsEveryIdInOrder)
 {
     audio.holdWrites();
