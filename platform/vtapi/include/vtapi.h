@@ -36,10 +36,10 @@ extern "C" {
 
 /* Attributes (VTAPI_SetAttr), read when a text is opened. */
 #define VTAPI_ATTR_SPEED        1   /* speaking rate in words per minute, 80 to 450; default 170 */
-#define VTAPI_ATTR_READ_MODE    3   /* accepted and kept; no effect on this engine; default 0 */
+#define VTAPI_ATTR_READ_MODE    3   /* accepted (any value); no effect on this engine */
 #define VTAPI_ATTR_COMMA_PAUSE  5   /* pause after a comma followed by a space, ms, 0 to 5000
                                        (0: the engine's own short pause); default 0 */
-#define VTAPI_ATTR_PAREN_CHARS  6   /* accepted and kept; no effect on this engine; default 0 */
+#define VTAPI_ATTR_PAREN_CHARS  6   /* accepted (any value); no effect on this engine */
 
 /* Output modes (VTAPI_SetOutputBuffer). */
 #define VTAPI_OUTPUT_BUFFER 0       /* PCM through VTAPI_GetBuffer */

@@ -53,7 +53,7 @@ void SynthStream::engineMain() {
                              [this](const short* s, int n) { return onEngineSamples(s, n); });
     // Drain the resampler's delay line so the text's last samples are not lost.
     size_t done = 0;
-    mResampled.resize(4096);
+    if (mResampled.size() < 4096) mResampled.resize(4096);
     std::unique_lock<std::mutex> lock(mLock);
     while (!mClosing && result == VTAPI_SUCCESS) {
         lock.unlock();
@@ -73,14 +73,21 @@ void SynthStream::engineMain() {
 
 bool SynthStream::onEngineSamples(const short* samples, int count) {
     // Resample outside the lock: the caller may take buffers meanwhile.
-    size_t out = static_cast<size_t>(count) * VTAPI_SAMPLE_RATE / 8000 + 64;
-    if (mResampled.size() < out) mResampled.resize(out);
-    size_t used = 0, done = 0;
-    soxr_process(mResampler, samples, static_cast<size_t>(count), &used, mResampled.data(), mResampled.size(), &done);
+    size_t input = static_cast<size_t>(count), consumed = 0, produced = 0;
+    if (mResampled.size() < input + 64) mResampled.resize(input + 64);
+    while (consumed < input) {
+        size_t used = 0, done = 0;
+        soxr_process(mResampler, samples + consumed, input - consumed, &used, mResampled.data() + produced,
+                     mResampled.size() - produced, &done);
+        consumed += used;
+        produced += done;
+        if (used == 0 && done == 0) break;  // the resampler failed: drop the rest of the chunk
+        if (produced == mResampled.size()) mResampled.resize(2 * mResampled.size());
+    }
 
     std::unique_lock<std::mutex> lock(mLock);
     if (mClosing) return false;
-    append(mResampled.data(), done);
+    append(mResampled.data(), produced);
     mChanged.notify_all();
     size_t ahead = std::max(kFramesAhead * static_cast<size_t>(mRequest.frameSize), kMinSamplesAhead);
     mChanged.wait(lock, [&] { return mClosing || mQueuedSamples < ahead; });

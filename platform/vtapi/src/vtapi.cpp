@@ -27,9 +27,7 @@ struct VTAPI_ENGINE {
 struct VTAPI_HANDLE {
     VTAPI_ENGINE* engine = nullptr;
     int speed = 170;
-    int readMode = 0;
     int commaPause = 0;
-    int parenChars = 0;
     std::shared_ptr<vtkit::SynthStream> stream;  // the open text, if any
 };
 
@@ -192,8 +190,9 @@ int VTAPI_SetAttr(VTAPI_HANDLE* handle, int attribute, int value) {
         if (value < 0 || value > 5000) return VTAPI_ERR_INVALID_ARG;
         handle->commaPause = value;
         return VTAPI_SUCCESS;
-    case VTAPI_ATTR_READ_MODE: handle->readMode = value; return VTAPI_SUCCESS;
-    case VTAPI_ATTR_PAREN_CHARS: handle->parenChars = value; return VTAPI_SUCCESS;
+    case VTAPI_ATTR_READ_MODE:
+    case VTAPI_ATTR_PAREN_CHARS:
+        return VTAPI_SUCCESS;  // nothing in this engine to apply them to
     default: return VTAPI_ERR_INVALID_ARG;
     }
 }
