@@ -1,5 +1,7 @@
 // The voice kit driven through its C interface: path files, engine loading, misuse of
 // handles, real speech at 16 kHz, streaming while the engine works and closing mid-text.
+#include <espeak-ng/espeak_ng.h>
+#include <espeak-ng/speak_lib.h>
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -238,6 +240,38 @@ TEST_F(KitSpeechTest, SpeedShortensAndCommaPauseLengthensSpeech) {
     const char* commas = "One, two, three, four, five.";
     double plain = seconds(170, 0, commas), paused = seconds(170, 600, commas);
     EXPECT_GT(paused - plain, 4 * 0.4);  // four commas, 600 ms each on top of the engine's own pause
+}
+
+long gEngineAloneSamples = 0;
+int countEngineSamples(short* samples, int count, espeak_EVENT*) {
+    if (samples && count > 0) gEngineAloneSamples += count;
+    return 0;
+}
+
+TEST(KitRate, OutputIsTheEngineSpeechResampledTo16kHz) {
+    // The engine alone, at its own rate, before the kit takes it over.
+    espeak_ng_InitializePath(nullptr);
+    ASSERT_EQ(ENS_OK, espeak_ng_Initialize(nullptr));
+    ASSERT_EQ(ENS_OK, espeak_ng_InitializeOutput(ENOUTPUT_MODE_SYNCHRONOUS, 40, nullptr));
+    espeak_SetSynthCallback(countEngineSamples);
+    ASSERT_EQ(ENS_OK, espeak_ng_SetVoiceByName("en-us"));
+    espeak_ng_SetParameter(espeakRATE, 170, 0);
+    std::string text = std::string(kSentence) + " " + kSentence;
+    espeak_ng_Synthesize(text.c_str(), text.size() + 1, 0, POS_CHARACTER, 0, espeakCHARS_UTF8, nullptr, nullptr);
+    double engineSeconds = gEngineAloneSamples / static_cast<double>(espeak_ng_GetSampleRate());
+    ASSERT_GT(engineSeconds, 3.0);
+    ASSERT_NE(16000, espeak_ng_GetSampleRate());
+
+    ASSERT_EQ(VTAPI_SUCCESS, VTAPI_Init4Embedded(shippedPathFile().c_str()));
+    VTAPI_ENGINE* engine = VTAPI_GetEngine("paul", "m16");
+    ASSERT_EQ(VTAPI_SUCCESS, VTAPI_LoadEngine(engine));
+    VTAPI_HANDLE* handle = VTAPI_CreateHandle();
+    ASSERT_EQ(VTAPI_SUCCESS, VTAPI_SetEngineHandle(handle, engine));
+    ASSERT_EQ(VTAPI_SUCCESS, VTAPI_SetAttr(handle, VTAPI_ATTR_SPEED, 170));
+    Spoken spoken = speakAll(handle, text);
+    // Same speech, same length in time: 16 kHz samples, nothing lost or doubled.
+    EXPECT_NEAR(engineSeconds, spoken.seconds(), 0.01);
+    VTAPI_Exit();
 }
 
 TEST_F(KitSpeechTest, MarkupInTheTextIsSpokenNotObeyed) {
