@@ -8,6 +8,7 @@
 #include <climits>
 #include <cstdlib>
 #include <cstring>
+#include <new>
 #include <string>
 
 #include "tts_log.h"
@@ -107,7 +108,11 @@ int VTSynthThread::tts_init()
         mEngine = nullptr;
         return -1;
     }
-    mPcm.mSamples.assign(mFrameSize, 0);
+    try {
+        mPcm.mSamples.assign(mFrameSize, 0);
+    } catch (const std::bad_alloc&) {
+        mPcm.mSamples.clear();
+    }
     if (mPcm.mSamples.size() < static_cast<size_t>(mFrameSize)) {
         TTS_LOG(1, TTS_TAG_VOICEWARE, "Allocate buffer fail %d\n", mFrameSize);
         return -1;

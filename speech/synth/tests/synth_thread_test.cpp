@@ -302,9 +302,11 @@ TEST_F(SynthThreadTest, StopOnABusyWorkerHandsOnTheRestAndEnds)
 
 // ---- engine loading failures ----
 
+const char* const kNoDataPath = "(no -p given)";
+
 struct LoadFailure {
     const char* name;
-    const char* pathFile;  // content of data/vtpath.ini, nullptr: none
+    const char* pathFile;  // content of data/vtpath.ini, nullptr: none, kNoDataPath: no -p at all
     const char* logged;
 };
 void PrintTo(const LoadFailure& c, std::ostream* os) { *os << c.name; }
@@ -314,13 +316,18 @@ class SynthLoadFailureTest : public SynthThreadTest, public ::testing::WithParam
 TEST_P(SynthLoadFailureTest, FailureIsLoggedAndSentencesStillEndWithSaid)
 {
     kavo_test::TempDir data("ttsdata");
-    if (GetParam().pathFile) {
+    if (GetParam().pathFile == kNoDataPath) {
+        config[TTS_CONFIG_TTS_DATA].value.text = nullptr;
+    } else if (GetParam().pathFile) {
         ASSERT_EQ(0, mkdir(data.file("data").c_str(), 0755));
         ASSERT_TRUE(kavo_test::writeFile(data.file("data/vtpath.ini"), GetParam().pathFile));
     }
     mDataDir = data.path();
     StdoutCapture out;
-    startVT();
+    if (GetParam().pathFile == kNoDataPath)
+        startSynth(new VTSynthThread(&audio, config));
+    else
+        startVT();
     synth->say("pico", kSentence, sid_mid(7, 1));
     ASSERT_TRUE(waitFor(SAID, 7, 1));
     EXPECT_EQ((std::vector<Delivery>{{SAID, 1, 7}}), listener.deliveries());
@@ -331,6 +338,7 @@ TEST_P(SynthLoadFailureTest, FailureIsLoggedAndSentencesStillEndWithSaid)
 INSTANTIATE_TEST_SUITE_P(
     Synth, SynthLoadFailureTest,
     ::testing::Values(
+        LoadFailure{"NoDataPath", kNoDataPath, "Load Engine error = [-3] no TTS data path given"},
         LoadFailure{"NoPathFile", nullptr, "fail to dlopen, path file missing or malformed"},
         LoadFailure{"BadPathFile", "voice = paul\n", "fail to dlopen, path file missing or malformed"},
         LoadFailure{"VoiceNotInstalled", "voice = ana f16 pt-br\n", "fail to dlopen, voice paul/m16 not installed"},
