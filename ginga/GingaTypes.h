@@ -16,6 +16,14 @@ typedef uint32_t u32;
 typedef int32_t fpi_error;
 typedef void VOID;
 
+// Enumerations are 32-bit words on the wire; in C++ they take a fixed underlying type so
+// that any received word is a valid value.
+#ifdef __cplusplus
+#define GINGA_ENUM_BASE : int32_t
+#else
+#define GINGA_ENUM_BASE
+#endif
+
 #ifndef TRUE
 #define TRUE 1
 #endif
@@ -34,7 +42,7 @@ typedef struct _GINGA_NW_SVC_SELECT_T {
     UINT16 ui2_svl_rec_id;
 } GINGA_NW_SVC_SELECT_T;
 
-typedef enum {
+typedef enum GINGA_ENUM_BASE {
     GINGA_MW_STATE_UNLOADED = 0,
     GINGA_MW_STATE_LOADED = 1,
     GINGA_MW_STATE_UNINITIALIZED = 1,
@@ -43,19 +51,19 @@ typedef enum {
     GINGA_MW_STATE_HIDDEN = 3,
 } GINGA_MW_STATE_T;
 
-typedef enum {
+typedef enum GINGA_ENUM_BASE {
     GINGA_APP_LIST_NOT_READY = 0,
     GINGA_APP_LIST_READY = 1,
 } GINGA_APP_LIST_STATE_T;
 
-typedef enum {
+typedef enum GINGA_ENUM_BASE {
     GINGA_APP_UNINIT = 1,
     GINGA_APP_READY = 2,
     GINGA_APP_STARTED = 3,
     GINGA_APP_DESTROYED = 4,
 } GINGA_APP_STATE_T;
 
-typedef enum {
+typedef enum GINGA_ENUM_BASE {
     GINGA_APP_CC_UNKNOWN = 0,
     GINGA_APP_CC_AUTOSTART = 1,
     GINGA_APP_CC_PRESENT = 2,
@@ -77,7 +85,7 @@ typedef struct _GINGA_APP_INFO_T {
 #define GINGA_APP_LIST_MAX 10
 #define GINGA_APP_LIST_BYTES (GINGA_APP_LIST_MAX * sizeof(GINGA_APP_INFO_T))
 
-typedef enum _EN_PLAT_SRCIN_HAL {
+typedef enum _EN_PLAT_SRCIN_HAL GINGA_ENUM_BASE {
     EN_PLAT_SRCIN_HAL_TV = 0,
     EN_PLAT_SRCIN_HAL_DTV = 1,
     EN_PLAT_SRCIN_HAL_MEDIA = 2,
@@ -117,7 +125,7 @@ typedef fpi_error (*qlx_fpp_Video_PathSetup_FUNC)(EN_PLAT_SRCIN_HAL enSrc);
 
 // ---- enumerations used by the requests ----
 
-typedef enum {
+typedef enum GINGA_ENUM_BASE {
     GINGA_NW_EVT_TS_SELECTED = 1,
     GINGA_NW_EVT_TS_UNSELECTED = 2,
     GINGA_NW_EVT_TS_SELECTION_ERROR = 3,
@@ -129,7 +137,7 @@ typedef enum {
     GINGA_NW_EVT_SCANNING_STATUS = 9,
 } GINGA_EVENT_CODE_T;
 
-typedef enum {
+typedef enum GINGA_ENUM_BASE {
     GINGA_KEY_ANY = -2,
     GINGA_KEY_UNKNOWN = -1,
     GINGA_KEY_0 = 0, GINGA_KEY_1, GINGA_KEY_2, GINGA_KEY_3, GINGA_KEY_4,
@@ -166,7 +174,7 @@ typedef enum {
     GINGA_KEY_SCAN = 39,
 } GINGA_KEY_CODE_T;
 
-typedef enum {
+typedef enum GINGA_ENUM_BASE {
     GINGA_CNRY_BRZ = 0,
     GINGA_CNRY_AGR = 1,
 } GINGA_COUNTRY_CODE_T;

@@ -101,8 +101,8 @@ public:
     INT32 c_ginga_set_log_level(u32 module, u32 level) override;
 
 private:
-    // Sends a request with no fields after the token and returns the reply's int32, or -12.
-    INT32 callForResult(uint32_t code);
+    // Sends the request; true when the transaction went through and the reply can be read.
+    bool call(uint32_t code, const Parcel& data, Parcel* reply);
 };
 
 class BnGingaServer : public BnInterface<IGingaServer> {

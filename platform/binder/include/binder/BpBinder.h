@@ -2,6 +2,7 @@
 // runtime's Unix-socket transport; death of the owner is noticed and reported to recipients.
 #pragma once
 
+#include <memory>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -9,6 +10,9 @@
 #include <binder/IBinder.h>
 
 namespace kavo_android {
+
+class BinderRuntime;
+struct ControlConnection;
 
 class BpBinder : public IBinder {
 public:
@@ -36,6 +40,7 @@ protected:
     void onFirstRef() override;
 
 private:
+    friend class BinderRuntime;
     struct Obituary {
         wp<DeathRecipient> recipient;
         void* cookie;
@@ -43,7 +48,7 @@ private:
     const std::string mEndpoint;
     const uint64_t mHandle;
     mutable std::mutex mLock;
-    bool mDead = false;
+    std::shared_ptr<ControlConnection> mConn;  // set once, when the first strong reference is taken
     bool mObitsSent = false;
     std::vector<Obituary> mObituaries;
     mutable String16 mDescriptorCache;

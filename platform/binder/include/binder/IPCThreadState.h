@@ -20,8 +20,6 @@ public:
 
 private:
     IPCThreadState() = default;
-    friend class BinderRuntime;
-    pid_t mCallingPid = 0;
 };
 
 }  // namespace kavo_android

@@ -11,7 +11,7 @@
 
 namespace kavo_android {
 
-class ProcessState;
+class BinderRuntime;
 
 class Parcel {
 public:
@@ -61,7 +61,7 @@ public:
     const std::vector<Object>& objects() const { return mObjects; }
 
 private:
-    friend class ProcessState;
+    friend class BinderRuntime;
     uint8_t* grow(size_t len);           // room for len bytes padded to 4, zero-filled
     const uint8_t* take(size_t len) const;  // len bytes (advancing by len padded to 4) or null
 

@@ -3,7 +3,6 @@
 // that serves incoming transactions.
 #pragma once
 
-#include <memory>
 #include <string>
 
 #include <binder/IBinder.h>
@@ -31,7 +30,7 @@ public:
 private:
     ProcessState();
     ~ProcessState() override;
-    std::unique_ptr<BinderRuntime> mRuntime;
+    BinderRuntime* const mRuntime;  // never freed: pool threads use it until exit
 };
 
 }  // namespace kavo_android
