@@ -8,9 +8,10 @@
 //     applist                application-list notification     -> "applist <count>"
 //     appstat <id> <state>   application-state notification    -> "appstat ok"
 //     engstat <ok> <state>   engine-status notification        -> "engstat ok"
-//     status                 the engine's state                -> "state=.. ts=.. ..."
+//     status                 the engine's state                -> "state=.. ts=.. ... mng=0|1"
 //     property <name>        a property's value                -> "property <value>" | "property none"
 // A notification without a registered callback answers "<command> none".
+#include <dlfcn.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
@@ -38,7 +39,9 @@ static std::string execute(const std::string& line) {
         std::ostringstream out;
         out << "state=" << stateOf(e.phase) << " ts=" << e.tsSelected << " country=" << e.country
             << " res=" << e.width << "x" << e.height << " autostart=" << e.autoStart << " lastkey=" << e.lastKey
-            << " apps=" << e.apps.size() << " properties=" << e.properties.size();
+            << " apps=" << e.apps.size() << " properties=" << e.properties.size()
+            // The engine's image decoders come from the host program's global scope.
+            << " mng=" << (dlsym(RTLD_DEFAULT, "mng_initialize") != nullptr);
         return out.str();
     }
     if (cmd == "property") {

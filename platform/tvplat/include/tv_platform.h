@@ -15,8 +15,9 @@ extern "C" {
 typedef enum { EN_PLAT_TSPU_SUCCESS = 0, EN_PLAT_TSPU_FAIL = 1 } EN_PLAT_TSPU_ERROR;
 typedef enum { EN_MID_SFLT_SUCCESS = 0, EN_MID_SFLT_FAIL = 1 } EN_MID_SFLT_ERROR;
 
-/* Defined by the host program; the support check sets it. */
-extern volatile bool gb_Server_SupportGinga;
+/* Defined by the host program; the support check sets it. Weak, so that programs that
+ * only use the video window call need not define it. */
+extern volatile bool gb_Server_SupportGinga __attribute__((weak));
 
 void Init_Server_Check_GingaSupport(void);
 void DeInit_Server_Check_GingaSupport(void);

@@ -54,8 +54,9 @@ extern "C" {
 
 void Init_Server_Check_GingaSupport(void) {
     const char* v = getenv("KAVO_GINGA_SUPPORT");
-    gb_Server_SupportGinga = !(v && strcmp(v, "0") == 0);
-    trace("Init GingaSupport = %d", gb_Server_SupportGinga ? 1 : 0);
+    bool supported = !(v && strcmp(v, "0") == 0);
+    if (&gb_Server_SupportGinga) gb_Server_SupportGinga = supported;
+    trace("Init GingaSupport = %d", supported ? 1 : 0);
 }
 void DeInit_Server_Check_GingaSupport(void) { trace("DeInit GingaSupport"); }
 void Init_Ndal_Source(void) { bringUp("NdalSource"); }
