@@ -55,3 +55,45 @@ TEST(GingaServerObject, ConnectDuringNotificationsKeepsEveryCallOnALiveCallback)
     EXPECT_EQ(server->ginga_video_source_change_nfy_fct(EN_PLAT_SRCIN_HAL_DTV), 9);
     EXPECT_EQ(first->calls, before + 1);
 }
+
+// binderDied() clearing the server while application threads forward through it.
+#include <binder/IServiceManager.h>
+#include <binder/ProcessState.h>
+
+#include "GingaClient.h"
+#include "kavo_test_support.h"
+
+TEST(GingaClientObject, DeathDuringForwardingNeverUsesAReleasedServer) {
+    kavo_test::TempDir dir("gingaobj");
+    setenv("KAVO_BINDER_DIR", dir.file("binder").c_str(), 1);
+    kavo_test::ProcessOptions opts;
+    opts.env = {"KAVO_BINDER_DIR=" + dir.file("binder")};
+    opts.mergeStderr = true;
+    kavo_test::Process sm({kavo_test::binPath("servicemanager")}, opts);
+    ASSERT_TRUE(sm.waitForOutput("servicemanager: ready", std::chrono::seconds(10)));
+    ProcessState::self()->startThreadPool();
+    sp<GingaServer> server = new GingaServer();
+    ASSERT_EQ(defaultServiceManager()->addService(String16("GingaServer"), server, false), NO_ERROR);
+
+    sp<GingaClient> client = new GingaClient();
+    client->connect();
+    std::atomic<bool> stop{false};
+    std::atomic<int> unexpected{0};
+    std::thread app([&] {
+        while (!stop) {
+            GINGA_MW_STATE_T st = client->c_ginga_get_state();  // 0 without a server, else the engine's
+            if (st < GINGA_MW_STATE_UNLOADED || st > GINGA_MW_STATE_HIDDEN) ++unexpected;
+            UINT8 v[] = "x";
+            INT32 r = client->c_ginga_add_property("k", v, 1, FALSE, FALSE);
+            if (r != 0 && r != GINGA_IPC_ERR_REMOTE) ++unexpected;
+        }
+    });
+    for (int i = 0; i < 100; ++i) {
+        client->binderDied(wp<IBinder>());
+        client->reboot_gingaserver();
+    }
+    stop = true;
+    app.join();
+    EXPECT_EQ(unexpected, 0);
+    EXPECT_EQ(client->c_ginga_send_network_event(GINGA_NW_EVT_TS_SELECTED), 0);
+}
