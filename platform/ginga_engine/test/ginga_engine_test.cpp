@@ -17,9 +17,10 @@ using namespace kavo_test;
 
 namespace {
 
-std::mutex gMutex;
-std::vector<int> gStates;
-std::vector<std::string> gAppEvents;
+// What the callbacks saw. Never destroyed: the engine's thread outlives the tests.
+std::mutex& gMutex = *new std::mutex;
+std::vector<int>& gStates = *new std::vector<int>;
+std::vector<std::string>& gAppEvents = *new std::vector<std::string>;
 std::atomic<int> gAppListCount{-1};
 std::thread::id gNotifyThread;
 std::atomic<int> gAudioSource{-1};
