@@ -1,19 +1,29 @@
-# kavo_gtest(<name> SOURCES ... [LIBS ...] [LABELS ...] [TIMEOUT s] [ENV VAR=VAL ...])
+# kavo_gtest(<name> SOURCES ... [LIBS ...] [LABEL <label>] [TIMEOUT s])
 # Builds one GoogleTest binary and registers each of its tests with CTest.
-# LABELS: "tsan" marks threaded tests that the ThreadSanitizer pass runs,
-#         "slow" marks tests that need real time to pass (still run by every pass).
+# LABEL "tsan" marks threaded tests that the ThreadSanitizer pass runs.
+# Tests find the build and source trees through kavo_test::buildDir()/sourceDir(), and set
+# any environment their programs need themselves (gtest_discover_tests cannot carry list
+# values such as several labels or environment entries to the discovered tests).
 include(GoogleTest)
 find_package(GTest REQUIRED)
 
 function(kavo_gtest name)
-  cmake_parse_arguments(T "" "TIMEOUT" "SOURCES;LIBS;LABELS;ENV" ${ARGN})
+  cmake_parse_arguments(T "" "TIMEOUT;LABEL" "SOURCES;LIBS;LABELS" ${ARGN})
   if(NOT T_TIMEOUT)
     set(T_TIMEOUT 120)
   endif()
+  if(T_LABELS)  # accepted for one label, the same as LABEL
+    list(LENGTH T_LABELS n)
+    if(n GREATER 1)
+      message(FATAL_ERROR "kavo_gtest(${name}): one label only")
+    endif()
+    set(T_LABEL ${T_LABELS})
+  endif()
   add_executable(${name} ${T_SOURCES})
   target_link_libraries(${name} PRIVATE GTest::gtest GTest::gtest_main kavo_test_support ${T_LIBS})
-  gtest_discover_tests(${name}
-    DISCOVERY_TIMEOUT 60
-    PROPERTIES LABELS "${T_LABELS}" TIMEOUT ${T_TIMEOUT}
-               ENVIRONMENT "KAVO_BUILD_DIR=${CMAKE_BINARY_DIR};KAVO_SOURCE_DIR=${CMAKE_SOURCE_DIR};${T_ENV}")
+  set(props TIMEOUT ${T_TIMEOUT})
+  if(T_LABEL)
+    list(APPEND props LABELS ${T_LABEL})
+  endif()
+  gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 PROPERTIES ${props})
 endfunction()

@@ -109,6 +109,13 @@ INT32 callForResult(IBinder* remote, uint32_t code, const Parcel& data) {
     if (remote->transact(code, data, &reply, 0) != NO_ERROR) return GINGA_IPC_ERR_REMOTE;
     return reply.readInt32();
 }
+
+INT32 sourceChange(IBinder* remote, uint32_t code, EN_PLAT_SRCIN_HAL enSrc) {
+    Parcel data;
+    data.writeInterfaceToken(IGingaCallBack::descriptor);
+    data.writeInt32(enSrc);
+    return callForResult(remote, code, data);
+}
 }  // namespace
 
 INT32 BpGingaCallBack::ginga_resume_main_tv_nfy_fct(void* pv_tag) {
@@ -122,21 +129,15 @@ INT32 BpGingaCallBack::ginga_resume_main_tv_nfy_fct(void* pv_tag) {
 }
 
 fpi_error BpGingaCallBack::ginga_audio_source_change_nfy_fct(EN_PLAT_SRCIN_HAL enSrc) {
-    GINGA_ENTER(BP_MODULE, BP_TAG);
-    Parcel data;
-    data.writeInterfaceToken(IGingaCallBack::descriptor);
-    data.writeInt32(enSrc);
-    const INT32 ret = callForResult(remote(), AUDIO_SOURCE_CHANGE, data);
+    GINGA_ENTER(BP_MODULE, BP_TAG);  // traces name this function: the call stays here
+    const INT32 ret = sourceChange(remote(), AUDIO_SOURCE_CHANGE, enSrc);
     GINGA_EXIT(BP_MODULE, BP_TAG);
     return ret;
 }
 
 fpi_error BpGingaCallBack::ginga_video_source_change_nfy_fct(EN_PLAT_SRCIN_HAL enSrc) {
-    GINGA_ENTER(BP_MODULE, BP_TAG);
-    Parcel data;
-    data.writeInterfaceToken(IGingaCallBack::descriptor);
-    data.writeInt32(enSrc);
-    const INT32 ret = callForResult(remote(), VIDEO_SOURCE_CHANGE, data);
+    GINGA_ENTER(BP_MODULE, BP_TAG);  // traces name this function: the call stays here
+    const INT32 ret = sourceChange(remote(), VIDEO_SOURCE_CHANGE, enSrc);
     GINGA_EXIT(BP_MODULE, BP_TAG);
     return ret;
 }

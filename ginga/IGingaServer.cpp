@@ -3,9 +3,7 @@
 #include "IGingaServer.h"
 
 #include <algorithm>
-#include <cstdlib>
 #include <cstring>
-#include <memory>
 #include <string>
 #include <vector>
 
@@ -117,13 +115,9 @@ INT32 BpGingaServer::c_ginga_get_app_list(UINT32* pui4_app_num, GINGA_APP_INFO_T
         if (pui4_app_num != nullptr) *pui4_app_num = count;
         // The caller's buffer holds the 10 records of a full list.
         GINGA_APP_INFO_T* list = ppt_app_list != nullptr ? *ppt_app_list : nullptr;
-        std::vector<uint8_t> scratch;
-        void* into = list;
-        if (into == nullptr) {
-            scratch.resize(GINGA_APP_LIST_BYTES);
-            into = scratch.data();
-        }
-        if (reply.read(into, GINGA_APP_LIST_BYTES) != NO_ERROR) ret = GINGA_IPC_ERR_REMOTE;
+        const bool whole = list != nullptr ? reply.read(list, GINGA_APP_LIST_BYTES) == NO_ERROR
+                                           : reply.dataAvail() >= GINGA_APP_LIST_BYTES;
+        if (!whole) ret = GINGA_IPC_ERR_REMOTE;
     }
     GINGA_PRINT(BP_TAG, " Exit>>\n");
     return ret;
@@ -275,16 +269,21 @@ status_t BnGingaServer::onTransact(uint32_t code, const Parcel& data, Parcel* re
             ret = c_ginga_get_state();
             break;
         case GET_APP_LIST: {
-            // A zeroed list, so unused records carry nothing of the service's memory. The
-            // reply is built from this buffer whatever the engine does with the pointer.
+            // The engine fills a zeroed 10-record list that lies in the reply itself, after
+            // the result and the count written once it has answered. The reply always
+            // carries that list, whatever the engine does with the pointer it was given.
+            reply->writeInt32(0);
+            reply->writeUint32(0);
+            auto* buffer = static_cast<GINGA_APP_INFO_T*>(reply->writeInplace(GINGA_APP_LIST_BYTES));
+            const size_t end = reply->dataPosition();
             UINT32 count = 0;
-            std::unique_ptr<GINGA_APP_INFO_T[]> buffer(new GINGA_APP_INFO_T[GINGA_APP_LIST_MAX]());
-            GINGA_APP_INFO_T* list = buffer.get();
+            GINGA_APP_INFO_T* list = buffer;
             ret = c_ginga_get_app_list(&count, &list);
             if (count > GINGA_APP_LIST_MAX) count = GINGA_APP_LIST_MAX;
+            reply->setDataPosition(0);
             reply->writeInt32(ret);
             reply->writeUint32(count);
-            reply->write(buffer.get(), GINGA_APP_LIST_BYTES);
+            reply->setDataPosition(end);
             GINGA_LOG(BN_MODULE, GINGA_LVL_DEBUG, BN_TAG, "%s Excute Completed! ret:%d\n", name, ret);
             return NO_ERROR;
         }

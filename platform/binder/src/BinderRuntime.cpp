@@ -5,6 +5,7 @@
 #include <sys/eventfd.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/uio.h>
 #include <sys/un.h>
 #include <unistd.h>
 
@@ -364,13 +365,21 @@ std::vector<uint8_t> BinderRuntime::flatten(const Parcel& p, std::vector<uint64_
 bool BinderRuntime::unflatten(Parcel& p, const uint8_t* data, size_t dataSize, const uint8_t* objects,
                               size_t objectsSize) {
     p.setData(data, dataSize);
+    return resolveObjects(p, objects, objectsSize);
+}
+
+bool BinderRuntime::resolveObjects(Parcel& p, const uint8_t* objects, size_t objectsSize) {
+    p.mObjects.clear();
+    p.mPos = 0;
+    if (objectsSize == 0) return true;
     std::vector<wire::FlatObject> flat;
     if (!wire::parseObjects(objects, objectsSize, flat)) return false;
     const std::string self = endpointName();
+    const size_t dataSize = p.mData.size();
     for (const wire::FlatObject& o : flat) {
         int32_t marker = 0;
-        if (o.offset % 4 != 0 || o.offset + 4 > dataSize) return false;
-        std::memcpy(&marker, data + o.offset, 4);
+        if (o.offset % 4 != 0 || static_cast<size_t>(o.offset) + 4 > dataSize) return false;
+        std::memcpy(&marker, p.mData.data() + o.offset, 4);
         if (marker != 1) return false;
         sp<IBinder> binder;
         if (!self.empty() && o.endpoint == self) {
@@ -427,24 +436,54 @@ status_t BinderRuntime::transact(BpBinder* proxy, const std::shared_ptr<ControlC
     }
     if (flags & IBinder::FLAG_ONEWAY) return NO_ERROR;
 
+    Parcel scratch;
+    Parcel& out = reply != nullptr ? *reply : scratch;
+    out.freeData();
     wire::Header h{};
-    std::vector<uint8_t> body;
-    bool ok = wire::readFully(fd, &h, sizeof h) && wire::headerValid(h) && h.type == wire::REPLY;
-    if (ok) {
-        body.resize(static_cast<size_t>(h.dataSize) + h.objectsSize);
-        ok = wire::readFully(fd, body.data(), body.size());
-    }
-    if (!ok) {
+    std::vector<uint8_t> objects;
+    if (!readReply(fd, h, out, objects)) {
+        out.freeData();
         tSockets.drop(conn->id);
         return DEAD_OBJECT;
     }
-    Parcel scratch;
-    Parcel& out = reply != nullptr ? *reply : scratch;
-    if (!unflatten(out, body.data(), h.dataSize, body.data() + h.dataSize, h.objectsSize)) {
+    if (!resolveObjects(out, objects.data(), objects.size())) {
         out.freeData();
         return FAILED_TRANSACTION;
     }
     return h.status;
+}
+
+bool BinderRuntime::readReply(int fd, wire::Header& h, Parcel& out, std::vector<uint8_t>& objects) {
+    // Only the reply to this call can arrive on this socket: read the header and as much of
+    // the body as fits in one go, then whatever remains.
+    thread_local std::vector<uint8_t> rx(64 * 1024);
+    iovec iov[2] = {{&h, sizeof h}, {rx.data(), rx.size()}};
+    ssize_t n;
+    do {
+        n = ::readv(fd, iov, 2);
+    } while (n < 0 && errno == EINTR);
+    if (n <= 0) return false;
+    size_t got = 0;
+    if (static_cast<size_t>(n) < sizeof h) {
+        if (!wire::readFully(fd, reinterpret_cast<uint8_t*>(&h) + n, sizeof h - static_cast<size_t>(n))) return false;
+    } else {
+        got = static_cast<size_t>(n) - sizeof h;
+    }
+    if (!wire::headerValid(h) || h.type != wire::REPLY) return false;
+    const size_t need = static_cast<size_t>(h.dataSize) + h.objectsSize;
+    std::vector<uint8_t> large;
+    const uint8_t* body = rx.data();
+    if (need > rx.size()) {
+        large.resize(need);
+        std::memcpy(large.data(), rx.data(), got);
+        if (!wire::readFully(fd, large.data() + got, need - got)) return false;
+        body = large.data();
+    } else if (need > got && !wire::readFully(fd, rx.data() + got, need - got)) {
+        return false;
+    }
+    out.mData.assign(body, body + h.dataSize);
+    objects.assign(body + h.dataSize, body + need);
+    return true;
 }
 
 // ---------------------------------------------------------------- thread pool
@@ -502,8 +541,7 @@ void BinderRuntime::poolLoop() {
             --mIdle;
         }
         if (n <= 0) continue;
-        // Keep one thread waiting while this one works, so a call back into this process
-        // (for instance while this thread waits on a reply) is served.
+        // Keep one thread waiting while this one works: a death notice may take its time.
         maybeSpawn();
         if (ev.data.u64 == LISTEN_TAG) {
             acceptAll();
@@ -518,8 +556,6 @@ void BinderRuntime::poolLoop() {
                 mJobs.pop_front();
             }
             job();
-        } else {
-            serve(static_cast<Incoming*>(ev.data.ptr));
         }
     }
 }
@@ -535,50 +571,60 @@ void BinderRuntime::acceptAll() {
             ::close(fd);  // only processes of our own user (or root) may call our objects
             continue;
         }
-        auto* in = new Incoming;
+        auto owned = std::make_unique<Incoming>();
+        Incoming* in = owned.get();
         in->fd = fd;
         in->pid = cred.pid;
-        epoll_event ev{};
-        ev.events = EPOLLIN | EPOLLONESHOT;
-        ev.data.ptr = in;
-        ::epoll_ctl(mEpoll, EPOLL_CTL_ADD, fd, &ev);
+        {
+            std::lock_guard<std::mutex> g(mLock);
+            mIncoming[in] = std::move(owned);
+        }
+        std::thread([this, in] { serve(in); }).detach();
     }
 }
 
 void BinderRuntime::serve(Incoming* in) {
-    uint8_t chunk[65536];
-    ssize_t n;
-    do {
-        n = ::read(in->fd, chunk, sizeof chunk);
-    } while (n < 0 && errno == EINTR);
-    if (n <= 0) {
-        closeIncoming(in);
-        return;
-    }
-    in->buf.insert(in->buf.end(), chunk, chunk + n);
-    size_t pos = 0;
-    // Messages of one connection are handled in order by one thread at a time (the socket
-    // is re-armed only afterwards), so one-way calls from one sender keep their order.
-    while (in->buf.size() - pos >= sizeof(wire::Header)) {
-        wire::Header h;
-        std::memcpy(&h, in->buf.data() + pos, sizeof h);
-        if (!wire::headerValid(h)) {
-            closeIncoming(in);
-            return;
+    // This thread alone reads the connection: requests of one client thread are handled in
+    // the order sent (one-way calls included), requests of different client threads run
+    // concurrently on their own connections' threads, and a call back into a process that
+    // is waiting on a reply always finds a thread.
+    std::vector<uint8_t> chunk(64 * 1024);
+    for (;;) {
+        ssize_t n;
+        do {
+            n = ::read(in->fd, chunk.data(), chunk.size());
+        } while (n < 0 && errno == EINTR);
+        if (n <= 0) break;
+        const uint8_t* data = chunk.data();
+        size_t avail = static_cast<size_t>(n);
+        if (!in->buf.empty()) {
+            in->buf.insert(in->buf.end(), data, data + avail);
+            data = in->buf.data();
+            avail = in->buf.size();
         }
-        const size_t total = sizeof h + static_cast<size_t>(h.dataSize) + h.objectsSize;
-        if (in->buf.size() - pos < total) break;
-        if (!handleMessage(in, h, in->buf.data() + pos + sizeof h)) {
-            closeIncoming(in);
-            return;
+        size_t pos = 0;
+        bool open = true;
+        while (avail - pos >= sizeof(wire::Header)) {
+            wire::Header h;
+            std::memcpy(&h, data + pos, sizeof h);
+            if (!wire::headerValid(h)) {
+                open = false;
+                break;
+            }
+            const size_t total = sizeof h + static_cast<size_t>(h.dataSize) + h.objectsSize;
+            if (avail - pos < total) break;
+            if (!handleMessage(in, h, data + pos + sizeof h)) {
+                open = false;
+                break;
+            }
+            pos += total;
         }
-        pos += total;
+        if (!open) break;
+        // Keep an incomplete message for the next read.
+        std::vector<uint8_t> rest(data + pos, data + avail);
+        in->buf.swap(rest);
     }
-    in->buf.erase(in->buf.begin(), in->buf.begin() + static_cast<std::ptrdiff_t>(pos));
-    epoll_event ev{};
-    ev.events = EPOLLIN | EPOLLONESHOT;
-    ev.data.ptr = in;
-    ::epoll_ctl(mEpoll, EPOLL_CTL_MOD, in->fd, &ev);
+    closeIncoming(in);
 }
 
 bool BinderRuntime::handleMessage(Incoming* in, const wire::Header& h, const uint8_t* body) {
@@ -621,10 +667,17 @@ bool BinderRuntime::handleMessage(Incoming* in, const wire::Header& h, const uin
 }
 
 void BinderRuntime::closeIncoming(Incoming* in) {
-    ::epoll_ctl(mEpoll, EPOLL_CTL_DEL, in->fd, nullptr);
     ::close(in->fd);
     for (const auto& r : in->refs) adjustNode(r.first, 0, -r.second);
-    delete in;
+    std::unique_ptr<Incoming> owned;
+    {
+        std::lock_guard<std::mutex> g(mLock);
+        auto it = mIncoming.find(in);
+        if (it != mIncoming.end()) {
+            owned = std::move(it->second);
+            mIncoming.erase(it);
+        }
+    }
 }
 
 pid_t BinderRuntime::callingPid() const { return tCallingPid != 0 ? tCallingPid : ::getpid(); }

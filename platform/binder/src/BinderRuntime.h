@@ -1,7 +1,8 @@
 // The machinery behind ProcessState: this process's endpoint (a listening Unix socket in
 // the runtime folder), the table of local objects handed to other processes, the handles
 // held on other processes' objects with one control connection per peer (which also tells
-// when the peer dies), and the thread pool that serves incoming requests.
+// when the peer dies), the threads that serve accepted connections (one each) and the pool
+// that accepts them and runs death notices.
 #pragma once
 
 #include <atomic>
@@ -80,6 +81,10 @@ private:
                     status_t status, const Parcel& p);
     std::string endpointName();
     bool unflatten(Parcel& p, const uint8_t* data, size_t dataSize, const uint8_t* objects, size_t objectsSize);
+    // Reads the reply to a synchronous call into out (bytes) and objects (its table).
+    bool readReply(int fd, wire::Header& h, Parcel& out, std::vector<uint8_t>& objects);
+    // Turns the received object table into local objects and proxies; false when malformed.
+    bool resolveObjects(Parcel& p, const uint8_t* objects, size_t objectsSize);
     uint64_t exportLocal(const sp<BBinder>& binder);
     sp<BBinder> localFor(uint64_t handle);
     void adjustNode(uint64_t handle, int64_t transit, int64_t remote);
@@ -105,10 +110,11 @@ private:
     uint64_t mNextHandle = 1;
     std::map<std::pair<std::string, uint64_t>, wp<BpBinder>> mProxies;
     std::map<std::string, std::shared_ptr<ControlConnection>> mControls;
+    std::map<Incoming*, std::unique_ptr<Incoming>> mIncoming;  // owned here, each read by its own thread
     std::map<const ControlConnection*, std::shared_ptr<ControlConnection>> mWatched;
     uint64_t mNextControlId = 1;
 
-    int mEpoll = -1;      // pool: listener, accepted connections, job queue
+    int mEpoll = -1;      // pool: listener and job queue
     int mJobFd = -1;      // eventfd counting queued jobs
     int mWatchEpoll = -1; // death watch: control connections
     std::mutex mJobLock;

@@ -1,6 +1,7 @@
 #include <binder/Parcel.h>
 
 #include <cstring>
+#include <string_view>
 
 namespace kavo_android {
 
@@ -27,6 +28,7 @@ uint8_t* Parcel::grow(size_t len) {
     // Writes go at the current position; a parcel being built is written front to back.
     const size_t at = mPos;
     const size_t end = at + padded(len);
+    if (mData.capacity() < 256) mData.reserve(256);  // most parcels: one allocation
     if (end > mData.size()) mData.resize(end, 0);
     mPos = end;
     return mData.data() + at;
@@ -47,9 +49,18 @@ bool Parcel::checkInterface(IBinder* binder) const {
 }
 
 bool Parcel::enforceInterface(const String16& interface) const {
-    const String16 token = readString16();
-    return strzcmp16(token.string(), token.size(), interface.string(), interface.size()) == 0 &&
-           token.size() == interface.size();
+    // Compared where it lies: the token is read on every request.
+    const size_t start = mPos;
+    int32_t len = 0;
+    if (readInt32(&len) != NO_ERROR || len < 0 || static_cast<size_t>(len) != interface.size()) {
+        mPos = start;
+        readString16();  // skip whatever token it is
+        return false;
+    }
+    const uint8_t* p = take((static_cast<size_t>(len) + 1) * sizeof(char16_t));
+    if (p == nullptr) return false;
+    std::u16string_view token(reinterpret_cast<const char16_t*>(p), static_cast<size_t>(len));
+    return strzcmp16(token.data(), token.size(), interface.string(), interface.size()) == 0;
 }
 
 status_t Parcel::writeInt32(int32_t val) {
@@ -83,6 +94,11 @@ status_t Parcel::write(const void* data, size_t len) {
     if (len > MAX_ITEM) return BAD_VALUE;
     if (len > 0) std::memcpy(grow(len), data, len);
     return NO_ERROR;
+}
+
+void* Parcel::writeInplace(size_t len) {
+    if (len > MAX_ITEM) return nullptr;
+    return grow(len);
 }
 
 status_t Parcel::writeStrongBinder(const sp<IBinder>& val) {

@@ -39,6 +39,9 @@ public:
     status_t writeCString(const char* str);
     status_t writeString16(const String16& str);
     status_t write(const void* data, size_t len);
+    // Room for len bytes (zeroed) at the current position, to be filled in place; valid
+    // until the parcel is written further. Null when len is too large.
+    void* writeInplace(size_t len);
     status_t writeStrongBinder(const sp<IBinder>& val);
 
     int32_t readInt32() const;  // 0 past the end

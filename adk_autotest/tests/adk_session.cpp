@@ -1,0 +1,42 @@
+#include "adk_session.h"
+
+#include <regex>
+
+namespace adk_test {
+
+void copyShippedConfig(const kavo_test::TempDir &dir, const std::string &name)
+{
+    kavo_test::writeFile(dir.file(name), kavo_test::readFile(kavo_test::sourceDir() + "/adk_autotest/configs/" + name));
+}
+
+Session runSession(const kavo_test::TempDir &dir, const std::string &input, const std::vector<std::string> &env)
+{
+    kavo_test::ProcessOptions options;
+    options.cwd = dir.path();
+    options.mergeStderr = true;
+    options.env = {"ATSC_SIM_TIME_SCALE=0.0001"};
+    options.env.insert(options.env.end(), env.begin(), env.end());
+    Session s;
+    s.run = kavo_test::run({kavo_test::binPath("adk_autotest")}, input, std::chrono::seconds(60), options);
+    s.report = kavo_test::readFile(dir.file("Test_Summary_ADK.html"));
+    return s;
+}
+
+std::vector<std::pair<std::string, std::string>> objectiveResults(const std::string &report)
+{
+    static const std::regex row(
+        "<tr><td> </td><td><font face= \"Calibri\">([^<]*)</font></td>"
+        "(<td bgcolor=\"#[0-9A-F]+\"><b><font face= \"Calibri\">(PASS|FAIL)</font></b></td></tr>)?");
+    std::vector<std::pair<std::string, std::string>> rows;
+    for (std::sregex_iterator it(report.begin(), report.end(), row), end; it != end; ++it) {
+        std::string text = (*it)[1].str();
+        while (!text.empty() && (text.back() == '\n' || text.back() == ' '))
+            text.pop_back();
+        while (!text.empty() && text.front() == ' ')
+            text.erase(0, 1);
+        rows.emplace_back(text, (*it)[3].str());
+    }
+    return rows;
+}
+
+}  // namespace adk_test

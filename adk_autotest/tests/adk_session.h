@@ -1,0 +1,28 @@
+// Runs the real adk_autotest in a scratch working directory with scripted standard input
+// and reads back its console and report files.
+#pragma once
+
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "kavo_test_support.h"
+
+namespace adk_test {
+
+struct Session {
+    kavo_test::RunResult run;
+    std::string report;  // "Test_Summary_ADK.html"
+};
+
+// Copies a shipped configuration file (adk_autotest/configs/<name>) into dir.
+void copyShippedConfig(const kavo_test::TempDir &dir, const std::string &name);
+
+// Runs adk_autotest in dir with `input` on standard input, the middleware at a fast time
+// scale, and `env` added to the environment.
+Session runSession(const kavo_test::TempDir &dir, const std::string &input, const std::vector<std::string> &env = {});
+
+// (objective text, "PASS" / "FAIL" / "" when the row has no status cell) per report row.
+std::vector<std::pair<std::string, std::string>> objectiveResults(const std::string &report);
+
+}  // namespace adk_test

@@ -1,0 +1,167 @@
+// System time: the stream clock, or the application's in manual mode, and its settings.
+#include <ctime>
+
+#include "AIST_api.h"
+#include "sim_faults.h"
+#include "sim_state.h"
+
+static AFW_errors_t read_clock(U32 *secs)
+{
+    auto lock = sim_lock();
+    if (!sim_state().loaded || secs == nullptr)
+        return AFW_FAILURE;
+    *secs = sim_stream_secs(sim_state());
+    return AFW_SUCCESS;
+}
+
+extern "C" {
+
+AFW_errors_t AIST_get_cur_time_secs(U32 *secs)
+{
+    SIM_FAULT_RETURN("AIST_get_cur_time_secs");
+    return read_clock(secs);
+}
+
+AFW_errors_t AIST_convert_time_to_date(U32 secs, local_time_t *out)
+{
+    if (out == nullptr)
+        return AFW_FAILURE;
+    time_t t = static_cast<time_t>(secs);
+    struct tm tm;
+    gmtime_r(&t, &tm);
+    out->year = static_cast<U16>(tm.tm_year + 1900);
+    out->month = static_cast<U8>(tm.tm_mon + 1);
+    out->date = static_cast<U8>(tm.tm_mday);
+    out->hrs = static_cast<U8>(tm.tm_hour);
+    out->mins = static_cast<U8>(tm.tm_min);
+    out->secs = static_cast<U8>(tm.tm_sec);
+    return AFW_SUCCESS;
+}
+
+AFW_errors_t AIST_get_cur_time_date(local_time_t *out)
+{
+    SIM_FAULT_RETURN("AIST_get_cur_time_date");
+    U32 secs = 0;
+    AFW_errors_t result = read_clock(&secs);
+    return result == AFW_SUCCESS ? AIST_convert_time_to_date(secs, out) : result;
+}
+
+}  // extern "C"
+
+namespace {
+
+const struct {
+    const char *name;
+    S16 offset;  // minutes from UTC
+} kZones[] = {{"SKST", 540}, {"TST", 480}, {"GMT", 0},     {"NST", -210},  {"AST", -240},  {"EST", -300},
+              {"CST", -360}, {"MST", -420}, {"PST", -480}, {"AKST", -540}, {"HAST", -600}, {"HST", -600}};
+
+// Seconds of a calendar time; false when a field is out of range.
+bool to_secs(const local_time_t *t, int64_t *secs)
+{
+    if (t == nullptr || t->month < 1 || t->month > 12 || t->date < 1 || t->date > 31 || t->hrs > 23 || t->mins > 59 ||
+        t->secs > 59 || t->year < 1970 || t->year > 2105)
+        return false;
+    struct tm tm = {};
+    tm.tm_year = t->year - 1900;
+    tm.tm_mon = t->month - 1;
+    tm.tm_mday = t->date;
+    tm.tm_hour = t->hrs;
+    tm.tm_min = t->mins;
+    tm.tm_sec = t->secs;
+    *secs = timegm(&tm);
+    return true;
+}
+
+}  // namespace
+
+extern "C" {
+
+AFW_errors_t AIST_get_cur_utc_time(U32 *secs)
+{
+    SIM_FAULT_RETURN("AIST_get_cur_utc_time");
+    return read_clock(secs);
+}
+
+AFW_errors_t AIST_set_current_time_zone(U32 zone)
+{
+    SIM_FAULT_RETURN("AIST_set_current_time_zone");
+    if (zone >= sizeof kZones / sizeof kZones[0])
+        return AFW_FAILURE;
+    auto lock = sim_lock();
+    sim_state().time_zone = zone;
+    return AFW_SUCCESS;
+}
+
+AFW_errors_t AIST_get_system_time_info(AIST_time_zone_info_t *info)
+{
+    SIM_FAULT_RETURN("AIST_get_system_time_info");
+    if (info == nullptr)
+        return AFW_FAILURE;
+    auto lock = sim_lock();
+    const SimState &st = sim_state();
+    info->cur_time_zone = st.time_zone;
+    info->cur_time_zone_offset = static_cast<S16>(kZones[st.time_zone].offset + (st.dst ? 60 : 0));
+    info->time_mode = st.manual_time ? ST_PROGRAM_MODE : ST_AUTO_MODE;
+    sim_copy_text(kZones[st.time_zone].name, &info->time_zone_name);
+    return AFW_SUCCESS;
+}
+
+AFW_errors_t AIST_manual_mode_enable(BOOL manual)
+{
+    SIM_FAULT_RETURN("AIST_manual_mode_enable");
+    auto lock = sim_lock();
+    SimState &st = sim_state();
+    st.manual_time = manual != 0;
+    if (!st.manual_time)
+        st.time_offset = 0;
+    return AFW_SUCCESS;
+}
+
+AFW_errors_t AIST_set_time_thru_app(local_time_t *time, BOOL dst)
+{
+    SIM_FAULT_RETURN("AIST_set_time_thru_app");
+    int64_t target = 0;
+    if (!to_secs(time, &target) || dst > 1)
+        return AFW_FAILURE;
+    auto lock = sim_lock();
+    SimState &st = sim_state();
+    if (!st.loaded)
+        return AFW_FAILURE;
+    st.time_offset += target - static_cast<int64_t>(sim_stream_secs(st));
+    st.manual_time = true;
+    st.dst = dst != 0;
+    return AFW_SUCCESS;
+}
+
+AFW_errors_t AIST_get_day(local_time_t *time, U32 *day)
+{
+    SIM_FAULT_RETURN("AIST_get_day");
+    int64_t secs = 0;
+    if (day == nullptr || !to_secs(time, &secs))
+        return AFW_FAILURE;
+    *day = static_cast<U32>((secs / 86400 + 4) % 7);  // 1970-01-01 was a Thursday
+    return AFW_SUCCESS;
+}
+
+AFW_errors_t AIST_get_DST_status(BOOL *on)
+{
+    SIM_FAULT_RETURN("AIST_get_DST_status");
+    if (on == nullptr)
+        return AFW_FAILURE;
+    auto lock = sim_lock();
+    *on = sim_state().dst ? TRUE : FALSE;
+    return AFW_SUCCESS;
+}
+
+AFW_errors_t AIST_set_DST_status(BOOL on)
+{
+    SIM_FAULT_RETURN("AIST_set_DST_status");
+    if (on > 1)
+        return AFW_FAILURE;
+    auto lock = sim_lock();
+    sim_state().dst = on != 0;
+    return AFW_SUCCESS;
+}
+
+}  // extern "C"

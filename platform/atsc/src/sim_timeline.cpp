@@ -1,0 +1,76 @@
+// Scripted changes of the broadcast: at their stream time the event thread applies them to
+// the loaded databases and announces them with framework events.
+#include "sim_events.h"
+#include "sim_state.h"
+
+namespace {
+
+const uint64_t kEpgCompleteAfterUpdateMs = 1000;
+
+SimService *find_channel(SimState &st, const SimService &key)
+{
+    for (SimService &s : st.db[key.db])
+        if (s.major == key.major && s.minor == key.minor)
+            return &s;
+    return nullptr;
+}
+
+uint32_t unused_rec(const SimState &st)
+{
+    uint32_t rec = 1;
+    for (const auto &db : st.db)
+        for (const SimService &s : db)
+            if (s.rec >= rec)
+                rec = s.rec + 1;
+    return rec;
+}
+
+void apply(SimState &st, const SimChange &change)
+{
+    SimService *s = find_channel(st, change.service);
+    if (change.verb == "add") {
+        if (s != nullptr)
+            return;
+        SimService added = change.service;
+        if (added.rec == 0 || sim_find_rec(st, added.rec) != nullptr)
+            added.rec = unused_rec(st);
+        st.db[added.db].push_back(added);
+    } else if (s == nullptr) {
+        return;
+    } else if (change.verb == "rename") {
+        s->name = change.service.name;
+    } else if (change.verb == "remove") {
+        s->flags |= AISRV_TSDELETED_FLAG;
+    } else if (change.verb == "epg") {
+        s->epg_minutes = change.service.epg_minutes;
+        s->titles = change.service.titles;
+        if (!change.service.rating.empty())
+            s->rating = change.service.rating;
+    }
+}
+
+}  // namespace
+
+void sim_schedule_changes(SimState &st, const std::vector<SimChange> &changes)
+{
+    for (const SimChange &change : changes) {
+        uint32_t generation = st.generation;
+        uint64_t due = sim_ms_at(st, change.at);
+        bool epg = change.verb == "epg";
+        sim_events_post_at(epg ? EPG_UPDATE_EVENT : SERVICE_UPDATE_EVENT, due, [change, generation] {
+            auto lock = sim_lock();
+            if (sim_state().generation != generation)
+                return false;  // the database was loaded again since
+            apply(sim_state(), change);
+            return true;
+        });
+        if (epg) {
+            auto same_load = [generation] {
+                auto lock = sim_lock();
+                return sim_state().generation == generation;
+            };
+            sim_events_post_at(EPG_COMPLETE_EVENT, due + kEpgCompleteAfterUpdateMs, same_load);
+            sim_events_post_at(ETT_UPDATE_EVENT, due + kEpgCompleteAfterUpdateMs, same_load);
+        }
+    }
+}

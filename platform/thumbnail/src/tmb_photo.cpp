@@ -1,0 +1,31 @@
+#include <algorithm>
+
+#include "thumbnail_create.h"
+#include "tmb_files.h"
+#include "tmb_report.h"
+
+extern "C" int32_t tmb_get_photo_thumbnail(const char* path, const char* outpath, int32_t width, int32_t height) {
+    if (!path || !outpath || width <= 0 || height <= 0) {
+        tmb::report("photo thumbnail: missing path or bad size");
+        return TMB_ERR_ARGUMENT;
+    }
+    const char* format = nullptr;
+    int32_t rc = tmb::checkRequest(path, outpath, &format);
+    if (rc != TMB_OK) return rc;
+
+    // Decode straight to a box the size of the larger side (JPEG decodes at reduced
+    // scale), so a picture turned by its orientation tag still fits after turning.
+    int box = std::max(width, height);
+    GError* error = nullptr;
+    GdkPixbuf* decoded = gdk_pixbuf_new_from_file_at_scale(path, box, box, TRUE, &error);
+    if (!decoded) {
+        tmb::report("cannot decode picture %s: %s", path, error ? error->message : "unknown format");
+        if (error) g_error_free(error);
+        return TMB_ERR_DECODE;
+    }
+    GdkPixbuf* upright = gdk_pixbuf_apply_embedded_orientation(decoded);
+    g_object_unref(decoded);
+    rc = tmb::writeImage(upright, width, height, format, outpath);
+    g_object_unref(upright);
+    return rc;
+}

@@ -1,0 +1,51 @@
+// drm_ready_wait with and without the DRM marker. The marker's path is fixed, so each
+// run gets a private /tmp in its own mount namespace and the host's /tmp is never touched.
+#include <gtest/gtest.h>
+
+#include "host_tools.h"
+#include "kavo_test_support.h"
+
+using namespace kavo_test;
+
+namespace {
+
+struct Timed {
+    RunResult result;
+    std::chrono::milliseconds elapsed;
+};
+
+// Runs drm_ready_wait on a fresh empty /tmp, with the marker created first or not.
+Timed runWithPrivateTmp(bool marker) {
+    const std::string script = std::string("mount -t tmpfs kavo_drm_tmp /tmp && ") +
+                               (marker ? "touch /tmp/qlxndpdrm_completed && " : "") + "exec \"$0\"";
+    auto start = std::chrono::steady_clock::now();
+    RunResult r = run({hostTool("unshare"), "-m", "--propagation", "private", hostTool("sh"), "-c", script, binPath("drm_ready_wait")}, "",
+                      20s);
+    return {r, std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start)};
+}
+
+class DrmReadyWait : public ::testing::Test {
+protected:
+    void SetUp() override {
+        RunResult probe = run({hostTool("unshare"), "-m", "--propagation", "private", hostTool("true")});
+        if (probe.exitCode != 0) GTEST_SKIP() << "no private mount namespace here: " << probe.err;
+    }
+};
+
+TEST_F(DrmReadyWait, MarkerPresentAnswersAtOnce) {
+    Timed t = runWithPrivateTmp(true);
+    EXPECT_EQ(t.result.exitCode, 0) << t.result.err;
+    EXPECT_EQ(t.result.out, "qlxndpdrm ready\n");
+    // Ten checks without the marker take at least one second; this took none of them.
+    EXPECT_LT(t.elapsed, 900ms);
+}
+
+TEST_F(DrmReadyWait, MarkerAbsentEndsSilentlyAfterAboutOneSecond) {
+    Timed t = runWithPrivateTmp(false);
+    EXPECT_EQ(t.result.exitCode, 0) << t.result.err;
+    EXPECT_EQ(t.result.out, "");
+    EXPECT_GE(t.elapsed, 1000ms);  // ten sleeps of 100 ms
+    EXPECT_LT(t.elapsed, 5000ms);  // and no more than ten checks
+}
+
+}  // namespace
