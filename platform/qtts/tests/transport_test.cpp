@@ -75,6 +75,7 @@ TEST_F(FakeServiceTest, OwnerKilledMidTransactionGivesAFailureNotAHang) {
     service->signal(SIGKILL);
     ASSERT_EQ(pending.wait_for(5s), std::future_status::ready);
     EXPECT_LT(pending.get(), -1);
+    ASSERT_TRUE(service->waitExit(5s));
     // The port's file is left behind by the killed owner: still a failure, at once.
     ConnParam in, out;
     EXPECT_EQ(client.transact(1, in, &out, 0), QTTS_ERR_NO_PORT);
@@ -121,7 +122,10 @@ public:
     explicit Recorder(const char* port) : TTSConnServer(port) {}
     ~Recorder() override { close(); }
     std::function<int(unsigned)> handler;
-    int onTransact(unsigned code, ConnParam&, ConnParam*, unsigned) override { return handler(code); }
+    int onTransact(unsigned code, ConnParam&, ConnParam*, unsigned) override {
+        auto run = handler;  // the handler may delete this object
+        return run(code);
+    }
 };
 
 TEST(Transport, RuntimeDirIsPrivateAndOthersAreRefused) {

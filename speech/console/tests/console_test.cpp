@@ -85,6 +85,7 @@ TEST_F(ConsoleTest, FileModeSendsChunksOfTheMaximumSizeAndWaitsForTheLastSaid) {
     EXPECT_TRUE(c->waitForOutput("Open file [" + work.file("story.txt") + "] " +
                                      std::to_string(work.file("story.txt").size()), 5s));
     ASSERT_TRUE(c->waitForOutput("Read done", 5s)) << c->output();
+    ASSERT_TRUE(service->waitForOutput("mid 2 type 0", 5s));
     std::string out = service->output();
     EXPECT_NE(out.find("mid 0 type 0 bytes 128 text [" + text.substr(0, 128) + "]"), std::string::npos);
     EXPECT_NE(out.find("mid 1 type 0 bytes 128 text [" + text.substr(128, 128) + "]"), std::string::npos);
