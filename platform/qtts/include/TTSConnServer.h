@@ -10,7 +10,12 @@
 
 class TTSConnServer {
 public:
-    explicit TTSConnServer(const char* port);
+    explicit TTSConnServer(const char* port) : TTSConnServer(port, true) {}
+    // serveNow false: the port is opened (clients may connect and queue) but no transaction
+    // is handed over before startServing(), which a derived class calls at the end of its
+    // constructor so that onTransact never meets a half-built object.
+    TTSConnServer(const char* port, bool serveNow);
+    void startServing();
     virtual ~TTSConnServer();
     TTSConnServer(const TTSConnServer&) = delete;
     TTSConnServer& operator=(const TTSConnServer&) = delete;

@@ -137,7 +137,7 @@ void acceptLoop(std::shared_ptr<State> state) {
 
 }  // namespace
 
-TTSConnServer::TTSConnServer(const char* port) : mState(std::make_shared<State>()) {
+TTSConnServer::TTSConnServer(const char* port, bool serveNow) : mState(std::make_shared<State>()) {
     State& s = *mState;
     s.owner = this;
     if (qtts::portPath(port, &s.path) != QTTS_OK || !clearName(s.path)) return;
@@ -163,7 +163,13 @@ TTSConnServer::TTSConnServer(const char* port) : mState(std::make_shared<State>(
         return;
     }
     s.open = true;
-    s.acceptThread = std::thread(acceptLoop, mState);
+    if (serveNow) startServing();
+}
+
+void TTSConnServer::startServing() {
+    std::lock_guard<std::mutex> lock(mState->mutex);
+    if (mState->open && !mState->closing && !mState->acceptThread.joinable())
+        mState->acceptThread = std::thread(acceptLoop, mState);
 }
 
 TTSConnServer::~TTSConnServer() { close(); }
@@ -190,10 +196,7 @@ void TTSConnServer::close() {
             unlink(s.path.c_str());
     }
     const std::thread::id self = std::this_thread::get_id();
-    if (s.acceptThread.get_id() == self)
-        s.acceptThread.detach();
-    else
-        s.acceptThread.join();
+    if (s.acceptThread.joinable()) s.acceptThread.join();
     {
         std::lock_guard<std::mutex> lock(s.mutex);
         for (auto it = s.clients.begin(); it != s.clients.end();) {
