@@ -125,7 +125,7 @@ void BM_RequestPortRoundTrip(benchmark::State& state) {
 }
 BENCHMARK(BM_RequestPortRoundTrip)->MinTime(1.0)->Unit(benchmark::kMicrosecond);
 
-// The same exchange by hand: a 16-byte request and a 24-byte reply between two processes.
+// The same exchange by hand: 24 bytes each way (a command and its reply) between two processes.
 void BM_RawSocketPingPong(benchmark::State& state) {
     int fds[2];
     socketpair(AF_UNIX, SOCK_STREAM, 0, fds);
