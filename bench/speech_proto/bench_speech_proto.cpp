@@ -33,7 +33,7 @@ struct Service {
         config.pcms.push_back({"kavo_out", dir.file("out.wav"), "", "", 1});
         std::string alsa = kavo_alsa_test::writeConfig(dir.file("asound.conf"), config);
         process = std::make_unique<Process>(
-            std::vector<std::string>{binPath("speech_service"), "-p", buildDir() + "/speech/tts_data",
+            std::vector<std::string>{binPath("speech_service"), "-p", buildDir() + "/share/tts",
                                      "-a", "kavo_out"},
             ProcessOptions{{"QTTS_RUNTIME_DIR=" + runtime, alsa}, dir.path(), true});
         ok = process->waitForOutput("[Setting option]", 10s);

@@ -7,7 +7,7 @@
 using namespace kavo_test;
 
 std::string SpeechServiceUnderTest::ttsDataDir() {
-    return buildDir() + "/speech/tts_data";
+    return buildDir() + "/share/tts";
 }
 
 SpeechServiceUnderTest::SpeechServiceUnderTest(int logLevel) {
