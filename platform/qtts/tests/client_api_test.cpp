@@ -28,15 +28,8 @@ int record(void* user, unsigned type, int value) {
     return 0;
 }
 
-class ClientApiTest : public ::testing::Test {
+class ClientApiTest : public WithFakeService {
 protected:
-    void SetUp() override {
-        service = std::make_unique<Process>(std::vector<std::string>{binPath("qtts_fake_service")},
-                                            ProcessOptions{{runtime.env()}, "", false});
-        ASSERT_TRUE(service->waitForOutput("ready", 5s)) << service->output();
-    }
-    QttsRuntimeDir runtime;
-    std::unique_ptr<Process> service;
     Heard heard;
     qtts_params params{&heard, record};
 };

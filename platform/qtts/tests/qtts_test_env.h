@@ -2,8 +2,10 @@
 // folder, so parallel tests never meet.
 #pragma once
 
+#include <gtest/gtest.h>
 #include <stdlib.h>
 
+#include <memory>
 #include <string>
 
 #include "kavo_test_support.h"
@@ -21,4 +23,18 @@ public:
 private:
     kavo_test::TempDir mDir;
     std::string mPath;
+};
+
+// A test with qtts_fake_service running in its own runtime folder.
+class WithFakeService : public ::testing::Test {
+protected:
+    void SetUp() override {
+        using namespace std::chrono_literals;
+        service = std::make_unique<kavo_test::Process>(
+            std::vector<std::string>{kavo_test::binPath("qtts_fake_service")},
+            kavo_test::ProcessOptions{{runtime.env()}, "", false});
+        ASSERT_TRUE(service->waitForOutput("ready", 5s)) << service->output();
+    }
+    QttsRuntimeDir runtime;
+    std::unique_ptr<kavo_test::Process> service;
 };

@@ -22,16 +22,7 @@ using namespace kavo_test;
 
 namespace {
 
-class FakeServiceTest : public ::testing::Test {
-protected:
-    void SetUp() override {
-        service = std::make_unique<Process>(std::vector<std::string>{binPath("qtts_fake_service")},
-                                            ProcessOptions{{runtime.env()}, "", false});
-        ASSERT_TRUE(service->waitForOutput("ready", 5s)) << service->output();
-    }
-    QttsRuntimeDir runtime;
-    std::unique_ptr<Process> service;
-};
+using FakeServiceTest = WithFakeService;
 
 std::string text(const ConnParam& p) {
     return std::string(static_cast<const char*>(p.data()), p.size());

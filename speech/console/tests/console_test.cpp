@@ -8,20 +8,13 @@ using namespace kavo_test;
 
 namespace {
 
-class ConsoleTest : public ::testing::Test {
+class ConsoleTest : public WithFakeService {
 protected:
-    void SetUp() override {
-        service = std::make_unique<Process>(std::vector<std::string>{binPath("qtts_fake_service")},
-                                            ProcessOptions{{runtime.env()}, "", false});
-        ASSERT_TRUE(service->waitForOutput("ready", 5s)) << service->output();
-    }
     std::unique_ptr<Process> console(std::vector<std::string> args = {}) {
         args.insert(args.begin(), binPath("speech_console"));
         return std::make_unique<Process>(args, ProcessOptions{{runtime.env()}, work.path(), true});
     }
-    QttsRuntimeDir runtime;
     TempDir work{"console"};
-    std::unique_ptr<Process> service;
 };
 
 TEST_F(ConsoleTest, MenuSessionSpeaksSendsCommandsAndPrintsEveryNotification) {
