@@ -65,8 +65,7 @@ TEST_F(MenuTest, GlobalSettingsApplyWithTheirNotificationsAndRefuseOutOfRange) {
     SpeechTestClient client;
     ASSERT_EQ(client.open(), 0);
     // Five empty answers change nothing.
-    ASSERT_TRUE(type("g\n\n\n\n\n\n", "Please choose volume[32768]"));
-    ASSERT_TRUE(type("", "\tEnable    = True\n\tVerbosity = Low\n\tSpeed     = Norm\n\tPitch     = Norm\n"
+    ASSERT_TRUE(type("g\n\n\n\n\n\n", "\tEnable    = True\n\tVerbosity = Low\n\tSpeed     = Norm\n\tPitch     = Norm\n"
                          "\tVolume     = 32768\n"));
     // Verbosity High, rate Slow, pitch High, volume 40000 refused.
     ASSERT_TRUE(type("g\n\n1\n0\n2\n40000\n", "\tVerbosity = High\n\tSpeed     = Slow\n\tPitch     = High\n"

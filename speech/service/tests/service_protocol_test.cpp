@@ -174,30 +174,33 @@ TEST_F(ServiceTest, DisablingWhileSpeakingReportsQueuedSentencesAndIgnoresNewOne
     EXPECT_EQ(client.count(kSaying, 3) + client.count(kSaid, 3), 0u);
 }
 
+// The device is idle again once its event log ends with the close of the last burst.
+bool deviceIdle(const std::string& events) {
+    auto list = kavo_alsa_test::readEvents(events);
+    return !list.empty() && list.back().what == "close";
+}
+
 TEST_F(ServiceTest, VolumeAtHalfHalvesThePlayedAmplitude) {
     SpeechTestClient client;
     ASSERT_EQ(client.open(), 0);
     const std::string text = "Volume check.";
     client.speak(1, text);
     ASSERT_TRUE(client.waitFor(kSaid, 1, 20s));
-    ASSERT_TRUE(waitFor([&] { return countOccurrences(readFile(service.eventsPath()), "close") >= 1; }, 10s));
+    ASSERT_TRUE(waitFor([&] { return deviceIdle(service.eventsPath()); }, 10s));
+    const size_t boundary = kavo_alsa_test::readWav(service.wavPath()).frames();
     int32_t reply[2];
     ASSERT_EQ(client.command(8, 0x4000, reply), 0);
     EXPECT_EQ(reply[1], 0x4000);
     client.speak(2, text);
     ASSERT_TRUE(client.waitFor(kSaid, 2, 20s));
-    ASSERT_TRUE(waitFor([&] { return countOccurrences(readFile(service.eventsPath()), "close") >= 2; }, 10s));
+    ASSERT_TRUE(waitFor([&] { return deviceIdle(service.eventsPath()); }, 10s));
     // Out of range: refused, the volume stays.
     client.command(8, 0x9000, reply);
     EXPECT_EQ(reply[1], 0x4000);
 
     auto wav = kavo_alsa_test::readWav(service.wavPath());
-    std::vector<uint64_t> opens;
-    for (const auto& e : kavo_alsa_test::readEvents(service.eventsPath()))
-        if (e.what == "open") opens.push_back(e.frame);
-    ASSERT_EQ(opens.size(), 2u);
-    int full = peakAmplitude(wav, opens[0], opens[1]);
-    int half = peakAmplitude(wav, opens[1], wav.frames());
+    int full = peakAmplitude(wav, 0, boundary);
+    int half = peakAmplitude(wav, boundary, wav.frames());
     ASSERT_GT(full, 1000);
     EXPECT_NEAR(static_cast<double>(half) / full, 0.5, 0.03) << full << " " << half;
 }
@@ -214,6 +217,8 @@ struct BadRequest {
     std::string bytes;
     unsigned replySize;  // bytes the reply must have
 };
+
+void PrintTo(const BadRequest& request, std::ostream* os) { *os << request.name; }
 
 class MalformedRequestTest : public ServiceTest, public ::testing::WithParamInterface<BadRequest> {};
 

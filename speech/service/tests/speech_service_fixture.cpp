@@ -1,5 +1,6 @@
 #include "speech_service_fixture.h"
 
+#include <signal.h>
 #include <stdlib.h>
 
 #include <cstdlib>
