@@ -86,15 +86,11 @@ int TTSSpeaker::Service::onTransact(unsigned code, ConnParam& in, ConnParam* out
     TTSScopedMutex lock(&mMutex);
     TTS_LOG(0, TTS_TAG_SERVICE, "Receiving cmd %d to create connection\n", code);
     if (code == kCodeOpen) {
-        if (mClientCount >= kSlotCount) {
-            TTS_LOG(0, TTS_TAG_SERVICE, "Receiving cmd %d to create connection leaving \n", code);
-            return 0;
-        }
         lock.unlock();
         int result = openConnection(in, out);
         lock.relock();
         if (result != 0) return result;
-        if (!mStarted && mEnable) startSpeechLocked();
+        if (!mStarted && mEnable && out->size() > 0) startSpeechLocked();
     } else if (code == kCodeClose) {
         uint32_t id = 0;
         if (in.read(&id, sizeof id) != 0)
@@ -110,7 +106,6 @@ int TTSSpeaker::Service::onTransact(unsigned code, ConnParam& in, ConnParam* out
 // Called with the table mutex held and the Service mutex released; takes the Service mutex
 // where the table changes.
 int TTSSpeaker::Service::openConnection(ConnParam& in, ConnParam* out) {
-    out->resize(kOpenReplyRoom);
     int pid = 0;
     if (in.size() > 0) {
         // The request text need not be terminated: work on a terminated copy.
@@ -139,6 +134,12 @@ int TTSSpeaker::Service::openConnection(ConnParam& in, ConnParam* out) {
             break;
         }
     }
+    // All slots counted as used: an empty reply. (Checked after the replacement, so that a
+    // client process that died without closing gets its slot back when it starts again.)
+    if (mClientCount >= kSlotCount) {
+        out->resize(0);
+        return 0;
+    }
     int slot = 0;
     while (slot < kSlotCount && (mSlotMask & (1u << slot))) ++slot;
     if (slot == kSlotCount) {
@@ -146,6 +147,7 @@ int TTSSpeaker::Service::openConnection(ConnParam& in, ConnParam* out) {
         out->resize(0);
         return 1;
     }
+    out->resize(kOpenReplyRoom);
     Connection* c = new Connection(this, slot, newConnectionId());
     if (!c->isOpen()) {
         TTS_LOG(2, TTS_TAG_SERVICE, "Cannot open port %s\n", c->requestPortName());

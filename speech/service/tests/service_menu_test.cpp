@@ -76,9 +76,14 @@ TEST_F(MenuTest, GlobalSettingsApplyWithTheirNotificationsAndRefuseOutOfRange) {
     // Disable, then enable: capabilities changed twice.
     ASSERT_TRUE(type("g\n0\n\n\n\n\n", "\tEnable    = False\n"));
     ASSERT_TRUE(type("g\n1\n\n\n\n\n", "\tEnable    = True\n"));
-    ASSERT_TRUE(client.waitFor(4, 1, 5s));
-    std::vector<Notification> expected{{3, 3, 1}, {5, 5, 0}, {4, 4, 0}, {4, 4, 1}};
-    EXPECT_EQ(client.notifications(), expected);
+    // The value is the setting when the message is delivered: the last one is sure to say 1.
+    ASSERT_TRUE(client.waitCount(4, 5s));
+    auto notes = client.notifications();
+    ASSERT_EQ(notes.size(), 4u);
+    EXPECT_EQ(notes[0], (Notification{3, 3, 1}));
+    EXPECT_EQ(notes[1], (Notification{5, 5, 0}));
+    EXPECT_EQ(notes[2].type, 4);
+    EXPECT_EQ(notes[3], (Notification{4, 4, 1}));
     // A connection opened now takes the new pitch; the log level prompt shows and takes levels.
     ASSERT_TRUE(type("l\n9\nl\n\n", "Please set debug level(0-5)[2]:"));
     ASSERT_TRUE(type("l\n0\nl\n\n", "Please set debug level(0-5)[0]:"));

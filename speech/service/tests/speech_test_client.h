@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <memory>
 #include <mutex>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -22,6 +23,10 @@ struct Notification {
         return code == o.code && type == o.type && value == o.value;
     }
 };
+
+inline std::ostream& operator<<(std::ostream& os, const Notification& n) {
+    return os << "{code " << n.code << " type " << n.type << " value " << n.value << "}";
+}
 
 class SpeechTestClient {
 public:
