@@ -14,8 +14,23 @@ wait_for() {
   echo "demo: no \"$2\" in $1 after $3 s" >&2; return 1
 }
 
-alsa_env=$("$KAVO_SOURCE_DIR/platform/alsa_test/write-alsa-config" "$out/asound.conf" \
-  "$KAVO_BUILD_DIR/lib" file speech_file "$out/speech.wav")
+# ALSA's file device over null. The service closes the device whenever it falls idle and the
+# device starts its file over at every open, so it appends raw frames through a pipe instead;
+# the WAV header is put in front at the end.
+cat >"$out/asound.conf" <<CONF
+pcm.speech_file { type file slave.pcm "null" file "| cat >> '$out/speech.raw'" format "raw" }
+CONF
+alsa_env="ALSA_CONFIG_PATH=/usr/share/alsa/alsa.conf:$out/asound.conf"
+: >"$out/speech.raw"
+
+# Little-endian 32- and 16-bit fields for the WAV header.
+le32() { printf '\\x%02x\\x%02x\\x%02x\\x%02x' $(($1 & 255)) $(($1 >> 8 & 255)) $(($1 >> 16 & 255)) $(($1 >> 24 & 255)); }
+le16() { printf '\\x%02x\\x%02x' $(($1 & 255)) $(($1 >> 8 & 255)); }
+wav_from_raw() {  # 48 kHz, 2 channels, 16-bit
+  local bytes; bytes=$(stat -c %s "$1")
+  { printf "RIFF$(le32 $((bytes + 36)))WAVEfmt $(le32 16)$(le16 1)$(le16 2)$(le32 48000)$(le32 192000)$(le16 4)$(le16 16)data$(le32 "$bytes")"
+    cat "$1"; } >"$2"
+}
 
 mkfifo "$out/service.in" "$out/console.in"
 env "$alsa_env" "$bin/speech_service" -p "$KAVO_BUILD_DIR/share/tts" -a speech_file \
@@ -48,8 +63,11 @@ wait_for "$out/console.txt" "Read done" 60
 say q
 wait "$console"
 console=
+kill $service; wait $service 2>/dev/null || true
+wav_from_raw "$out/speech.raw" "$out/speech.wav" && rm "$out/speech.raw"
 
 echo "speech_console session: $(grep -c '\[REPLY\] Said' "$out/console.txt") sentences said," \
-  "$(grep -c 'Open connection' "$out/service.log") connection opened"
+  "$(grep -c 'Open connection' "$out/service.log") connection opened," \
+  "$(($(stat -c %s "$out/speech.wav") / 192000)) s of speech"
 cp "$out/speech.wav" "$out/../speech.wav"
 echo "outputs: $out/speech.wav (48 kHz stereo), $out/console.txt, $out/service.log"
