@@ -269,7 +269,7 @@ SND_CTL_PLUGIN_DEFINE_FUNC(kavotest)
         const char* id;
         if (snd_config_get_id(n, &id) < 0)
             continue;
-        if (!strcmp(id, "comment") || !strcmp(id, "type") || !strcmp(id, "hint"))
+        if (kt_config_generic_key(id))
             continue;
         if (!strcmp(id, "state") && snd_config_get_string(n, &state) >= 0)
             continue;

@@ -7,6 +7,11 @@
 #include <string.h>
 #include <unistd.h>
 
+int kt_config_generic_key(const char* id)
+{
+    return !strcmp(id, "comment") || !strcmp(id, "type") || !strcmp(id, "hint");
+}
+
 int kt_open_append(const char* path)
 {
     return open(path, O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);

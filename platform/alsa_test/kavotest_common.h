@@ -6,6 +6,9 @@
 #include <stddef.h>
 #include <stdint.h>
 
+/* Configuration keys every plugin definition may carry besides its own. */
+int kt_config_generic_key(const char* id);
+
 /* Opens a file for appending (created 0644); -1 on failure. */
 int kt_open_append(const char* path);
 

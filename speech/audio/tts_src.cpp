@@ -38,55 +38,13 @@ static inline int32_t interpolate(int32_t p, int32_t x, int phase, int64_t* prod
     return (int32_t)(p + (*product >> 31));
 }
 
-// Mono block: three frames per input sample, one input sample behind; returns the frames
-// written (at most `capacity`).
-static int srcMono(TTS_SRC_STATE* s, const void* in, int frames, int16_t* out, int capacity)
+// Interpolates one block of `frames` input frames held in the work buffer (one channel, or
+// left and right halves): three output frames per input frame, one input frame behind.
+// Mono input goes into both output channels. Returns the frames written (at most `capacity`).
+static int interpolateBlock(TTS_SRC_STATE* s, int frames, int channels, int16_t* out, int capacity)
 {
-    if (s->ratioKind != TTS_SRC_RATIO_16K_TO_48K)
-        printf(" (%s - %d) Sampling rate parameter error!!! ", "_SRC_MONO", 554);
-    for (int i = 0; i < frames; i++)
-        s->work[i] = loadSample(in, s->format, i);
-    int phase = s->phase, produced = 0, i = 0;
-    int32_t p = s->previous[0];
-    int64_t product = s->lastProduct;
-    while (i < frames) {
-        if (!s->pending) {
-            phase += as32tblSrcLpf16[0];
-            if (phase >= as32tblSrcLpf16[1]) {
-                phase -= as32tblSrcLpf16[1];
-                p = s->work[i];
-                if (++i == frames) {
-                    s->pending = 1;
-                    break;
-                }
-            }
-        }
-        s->pending = 0;
-        if (produced == capacity)
-            break;
-        int16_t y = (int16_t)(interpolate(p, s->work[i], phase, &product) >> 16);
-        out[2 * produced] = y;
-        out[2 * produced + 1] = y;
-        produced++;
-    }
-    s->phase = phase;
-    s->previous[0] = p;
-    s->lastProduct = product;
-    return produced;
-}
-
-// Stereo block: the interleaved input split into a left and a right half of the work
-// buffer, both interpolated as above; returns the samples written (two per frame).
-static int srcStereo(TTS_SRC_STATE* s, const void* in, int frames, int16_t* out, int capacity)
-{
-    if (s->ratioKind != TTS_SRC_RATIO_16K_TO_48K)
-        printf(" (%s - %d) Sampling rate parameter error!!! ", "_SRC_STEREO", 846);
-    int32_t* left = s->work;
-    int32_t* right = s->work + 128;
-    for (int i = 0; i < frames; i++) {
-        left[i] = loadSample(in, s->format, 2 * i);
-        right[i] = loadSample(in, s->format, 2 * i + 1);
-    }
+    const int32_t* left = s->work;
+    const int32_t* right = channels == 2 ? s->work + 128 : s->work;
     int phase = s->phase, produced = 0, i = 0;
     int32_t pl = s->previous[0], pr = s->previous[1];
     int64_t product = s->lastProduct;
@@ -106,15 +64,39 @@ static int srcStereo(TTS_SRC_STATE* s, const void* in, int frames, int16_t* out,
         s->pending = 0;
         if (produced == capacity)
             break;
-        out[2 * produced] = (int16_t)(interpolate(pl, left[i], phase, &product) >> 16);
-        out[2 * produced + 1] = (int16_t)(interpolate(pr, right[i], phase, &product) >> 16);
+        int16_t l = (int16_t)(interpolate(pl, left[i], phase, &product) >> 16);
+        out[2 * produced] = l;
+        out[2 * produced + 1] = channels == 2 ? (int16_t)(interpolate(pr, right[i], phase, &product) >> 16) : l;
         produced++;
     }
     s->phase = phase;
     s->previous[0] = pl;
     s->previous[1] = pr;
     s->lastProduct = product;
-    return produced * 2;
+    return produced;
+}
+
+// Mono block (the service's): the samples left-justified into the work buffer.
+static int srcMono(TTS_SRC_STATE* s, const void* in, int frames, int16_t* out, int capacity)
+{
+    if (s->ratioKind != TTS_SRC_RATIO_16K_TO_48K)
+        printf(" (%s - %d) Sampling rate parameter error!!! ", "_SRC_MONO", 554);
+    for (int i = 0; i < frames; i++)
+        s->work[i] = loadSample(in, s->format, i);
+    return interpolateBlock(s, frames, 1, out, capacity);
+}
+
+// Stereo block: the interleaved input split into a left and a right half of the work
+// buffer; returns the samples written (two per frame).
+static int srcStereo(TTS_SRC_STATE* s, const void* in, int frames, int16_t* out, int capacity)
+{
+    if (s->ratioKind != TTS_SRC_RATIO_16K_TO_48K)
+        printf(" (%s - %d) Sampling rate parameter error!!! ", "_SRC_STEREO", 846);
+    for (int i = 0; i < frames; i++) {
+        s->work[i] = loadSample(in, s->format, 2 * i);
+        s->work[128 + i] = loadSample(in, s->format, 2 * i + 1);
+    }
+    return 2 * interpolateBlock(s, frames, 2, out, capacity);
 }
 
 int TTS_SRC_InitProc(TTS_SRC_STATE* state, int channelMode, unsigned ratioKind, unsigned format)

@@ -87,7 +87,12 @@ INSTANTIATE_TEST_SUITE_P(Table, TTSSrcOutputSize,
                                            SizeCase{1, 3, 5, 400, 604},
                                            SizeCase{2, 12, 4, 1000, 1004},
                                            SizeCase{1, 14, 2, 1000, 1004},
-                                           SizeCase{2, 15, 3, 1600, 204}));
+                                           SizeCase{2, 15, 3, 1600, 204}),
+                         [](const ::testing::TestParamInfo<SizeCase>& info) {
+                             const SizeCase& c = info.param;
+                             return "channels" + std::to_string(c.channels) + "_kind" + std::to_string(c.kind) +
+                                    "_format" + std::to_string(c.format);
+                         });
 
 struct BadInit {
     int channels;
@@ -113,7 +118,12 @@ INSTANTIATE_TEST_SUITE_P(Arguments, TTSSrcBadInit,
                                            BadInit{1, 2, 6, "TTS_SRC_InitProc 229"},
                                            BadInit{1, 0, 2, "TTS_SRC_InitProc 297"},
                                            BadInit{1, 16, 2, "TTS_SRC_InitProc 297"},
-                                           BadInit{3, 2, 2, "TTS_SRC_InitProc 315"}));
+                                           BadInit{3, 2, 2, "TTS_SRC_InitProc 315"}),
+                         [](const ::testing::TestParamInfo<BadInit>& info) {
+                             const BadInit& c = info.param;
+                             return "channels" + std::to_string(c.channels) + "_kind" + std::to_string(c.kind) +
+                                    "_format" + std::to_string(c.format);
+                         });
 
 TEST(TTSSrc, RefusesMissingPiecesAndTooSmallBounds)
 {
