@@ -93,6 +93,7 @@ int engineSpeak(const std::string& dataDir, const std::string& voice, int rate,
     if (initialiseLocked(dataDir, &why) != VTAPI_SUCCESS || selectVoiceLocked(voice, &why) != VTAPI_SUCCESS)
         return VTAPI_ERR_SYNTHESIS;
     espeak_ng_SetParameter(espeakRATE, rate, 0);
+    espeak_SetSynthCallback(onEngineChunk);  // another user of the engine may have set its own
     gSink = &sink;
     espeak_ng_STATUS status = espeak_ng_Synthesize(markup.c_str(), markup.size() + 1, 0, POS_CHARACTER, 0,
                                                    espeakCHARS_UTF8 | espeakSSML, nullptr, nullptr);

@@ -113,6 +113,7 @@ int VTAPI_Init4Embedded(const char* pathFile) {
     for (VTAPI_HANDLE* h : k.handles)
         h->engine = h->engine ? findEngine(k, h->engine->voice.name, h->engine->voice.type) : nullptr;
     k.rewrite = reinterpret_cast<TextRewrite>(dlsym(RTLD_DEFAULT, "ProcHashTag"));
+    dlerror();  // a missing rewrite is no error; leave no stale loader error behind
     if (!ok) {
         report(error);
         return VTAPI_ERR_PATH_FILE;
@@ -144,13 +145,19 @@ VTAPI_ENGINE* VTAPI_GetEngine(const char* name, const char* type) {
 
 int VTAPI_LoadEngine(VTAPI_ENGINE* engine) {
     Kit& k = kit();
-    std::lock_guard<std::mutex> lock(k.lock);
+    std::unique_lock<std::mutex> lock(k.lock);
     if (!k.initialised) return VTAPI_ERR_NOT_INITIALIZED;
     if (!knownEngine(k, engine)) return VTAPI_ERR_INVALID_ARG;
+    const std::string data = k.engineData;
+    const vtkit::InstalledVoice voice = engine->voice;
+    // The engine may be busy with an open text whose reader needs the kit lock: load without it.
+    lock.unlock();
     std::string why;
-    int result = vtkit::engineLoad(k.engineData, engine->voice.engineVoice, &why);
+    int result = vtkit::engineLoad(data, voice.engineVoice, &why);
+    lock.lock();
+    if (result != VTAPI_SUCCESS) report("cannot load " + voice.name + "/" + voice.type + ": " + why);
+    if (!knownEngine(k, engine)) return VTAPI_ERR_INVALID_ARG;  // the kit was re-initialised meanwhile
     engine->loaded = result == VTAPI_SUCCESS;
-    if (!engine->loaded) report("cannot load " + engine->voice.name + "/" + engine->voice.type + ": " + why);
     return result;
 }
 
