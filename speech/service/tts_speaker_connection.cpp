@@ -51,7 +51,7 @@ TTSConnClient* TTSSpeaker::Connection::notificationClient() {
 }
 
 TTSSpeaker::ConnectionInport::ConnectionInport(const char* port, Connection* connection)
-    : TTSConnServer(port, false), mConnection(connection) {
+    : TTSConnServer(port), mConnection(connection) {
     startServing();
 }
 

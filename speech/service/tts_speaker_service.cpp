@@ -24,7 +24,7 @@ void* idPointer(uint32_t id) { return reinterpret_cast<void*>(static_cast<uintpt
 }  // namespace
 
 TTSSpeaker::Service::Service(TTSSpeaker* owner)
-    : TTSConnServer(kPortName, false),
+    : TTSConnServer(kPortName),
       mOwner(owner),
       mTableMutex("Service table mutex"),
       mMutex("Service mutex"),

@@ -10,11 +10,10 @@
 
 class TTSConnServer {
 public:
-    explicit TTSConnServer(const char* port) : TTSConnServer(port, true) {}
-    // serveNow false: the port is opened (clients may connect and queue) but no transaction
-    // is handed over before startServing(), which a derived class calls at the end of its
-    // constructor so that onTransact never meets a half-built object.
-    TTSConnServer(const char* port, bool serveNow);
+    // Opens the port: clients may connect and queue their requests. Transactions are handed
+    // to onTransact once startServing() has been called, which a derived class does at the
+    // end of its constructor, so that no transaction ever meets a half-built object.
+    explicit TTSConnServer(const char* port);
     void startServing();
     virtual ~TTSConnServer();
     TTSConnServer(const TTSConnServer&) = delete;

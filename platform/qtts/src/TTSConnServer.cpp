@@ -137,7 +137,7 @@ void acceptLoop(std::shared_ptr<State> state) {
 
 }  // namespace
 
-TTSConnServer::TTSConnServer(const char* port, bool serveNow) : mState(std::make_shared<State>()) {
+TTSConnServer::TTSConnServer(const char* port) : mState(std::make_shared<State>()) {
     State& s = *mState;
     s.owner = this;
     if (qtts::portPath(port, &s.path) != QTTS_OK || !clearName(s.path)) return;
@@ -163,7 +163,6 @@ TTSConnServer::TTSConnServer(const char* port, bool serveNow) : mState(std::make
         return;
     }
     s.open = true;
-    if (serveNow) startServing();
 }
 
 void TTSConnServer::startServing() {

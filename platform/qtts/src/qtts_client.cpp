@@ -29,7 +29,9 @@ constexpr unsigned kOpenReplyRoom = 256;
 class NotificationPort : public TTSConnServer {
 public:
     NotificationPort(const char* port, const qtts_params& params)
-        : TTSConnServer(port), mParams(params) {}
+        : TTSConnServer(port), mParams(params) {
+        startServing();
+    }
     ~NotificationPort() override { close(); }
 
     int onTransact(unsigned code, ConnParam& in, ConnParam*, unsigned) override {

@@ -31,7 +31,7 @@ void notify(Slot& slot, uint32_t type, uint32_t value);
 
 class RequestPort : public TTSConnServer {
 public:
-    RequestPort(const char* name, Slot& slot) : TTSConnServer(name), mSlot(slot) {}
+    RequestPort(const char* name, Slot& slot) : TTSConnServer(name), mSlot(slot) { startServing(); }
     ~RequestPort() override { close(); }
     int onTransact(unsigned code, ConnParam& in, ConnParam* out, unsigned) override;
 
@@ -94,7 +94,7 @@ int RequestPort::onTransact(unsigned code, ConnParam& in, ConnParam* out, unsign
 
 class ServicePort : public TTSConnServer {
 public:
-    ServicePort() : TTSConnServer("qtts.srv") {}
+    ServicePort() : TTSConnServer("qtts.srv") { startServing(); }
     ~ServicePort() override { close(); }
     int onTransact(unsigned code, ConnParam& in, ConnParam* out, unsigned) override {
         std::lock_guard<std::mutex> lock(gSlotMutex);
@@ -139,7 +139,7 @@ public:
 // 98 never answers, 99 answers with the sender's pid, others echo the request.
 class EchoPort : public TTSConnServer {
 public:
-    EchoPort() : TTSConnServer("qtts.echo") {}
+    EchoPort() : TTSConnServer("qtts.echo") { startServing(); }
     ~EchoPort() override { close(); }
     int onTransact(unsigned code, ConnParam& in, ConnParam* out, unsigned) override {
         if (code == 97) {

@@ -110,7 +110,7 @@ TEST(Transport, NoPortAndBadNamesFail) {
 
 class Recorder : public TTSConnServer {
 public:
-    explicit Recorder(const char* port) : TTSConnServer(port) {}
+    explicit Recorder(const char* port) : TTSConnServer(port) { startServing(); }
     ~Recorder() override { close(); }
     std::function<int(unsigned)> handler;
     int onTransact(unsigned code, ConnParam&, ConnParam*, unsigned) override {

@@ -36,7 +36,8 @@ TEST_F(MenuTest, WithoutASelectedSessionSessionCommandsAskForOne) {
 TEST_F(MenuTest, SessionDisplaySettingsAndMixerCodesReachTheClient) {
     Process console({binPath("speech_console")}, ProcessOptions{{service.runtimeEnv()}, "", true});
     console.write("c\n");
-    ASSERT_TRUE(type("", "Open connection"));
+    // Created, and its notification port served.
+    ASSERT_TRUE(console.waitForOutput("TTS API create tts session", 5s));
     SpeechTestClient client;
     ASSERT_EQ(client.open(), 0);
     ASSERT_TRUE(type("0\n", "[*0](" + std::to_string(console.pid()) + ")speech_console [1](0) [2](-1)off"));

@@ -60,7 +60,9 @@ public:
 private:
     class Port : public TTSConnServer {
     public:
-        Port(const char* name, SpeechTestClient* owner) : TTSConnServer(name), mOwner(owner) {}
+        Port(const char* name, SpeechTestClient* owner) : TTSConnServer(name), mOwner(owner) {
+            startServing();
+        }
         ~Port() override { close(); }
         int onTransact(unsigned code, ConnParam& in, ConnParam*, unsigned) override;
 
