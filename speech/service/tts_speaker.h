@@ -124,8 +124,10 @@ private:
     int mClientCount;
     unsigned mSlotMask;
     uint32_t mNextId;
-    ALSAAudioThread* mAudio;
-    VTSynthThread* mSynth;
+    // Created once under the Service mutex and kept until teardown; request ports read them
+    // without it.
+    std::atomic<ALSAAudioThread*> mAudio;
+    std::atomic<VTSynthThread*> mSynth;
     MessageThread* mMsg;
     // Single words read without the mutex by the get commands, deliveries and the menu.
     std::atomic<int> mEnable;

@@ -155,13 +155,13 @@ int TTSSpeaker::Service::openConnection(ConnParam& in, ConnParam* out) {
         out->resize(0);
         return 1;
     }
+    c->mPid = pid;
+    read_process_name(pid, c->mName);
     {
         TTSScopedMutex slots(&mSlotMutex);
         mSlots[slot] = c;
     }
     mSlotMask |= 1u << slot;
-    c->mPid = pid;
-    read_process_name(pid, c->mName);
 
     char* reply = static_cast<char*>(out->data());
     int length = snprintf(reply, kOpenReplyRoom, "in:%s;out:%s;id:%p;en:%d;vb:%d;",
@@ -202,22 +202,25 @@ void TTSSpeaker::Service::removeSlot(int slot, TTSScopedMutex& lock) {
     c->closeRequestPort();
     lock.relock();
     sentence_id sid{0, c->id(), {0, 0, 0}};
-    if (mSynth) mSynth->flushQueueBySID(sid);
-    if (mAudio) mAudio->flushQueueBySID(sid);
+    if (mSynth) mSynth.load()->flushQueueBySID(sid);
+    if (mAudio) mAudio.load()->flushQueueBySID(sid);
     mMsg->flushMessageBySID(sid);
     delete c;
 }
 
 void TTSSpeaker::Service::startSpeechLocked() {
+    // Each thread is published only once it is set going.
     if (!mAudio) {
-        mAudio = new ALSAAudioThread(mMsg, mOwner->config());
-        mAudio->Start();
-        mAudio->setTargetGain(mVolume);
+        ALSAAudioThread* audio = new ALSAAudioThread(mMsg, mOwner->config());
+        audio->Start();
+        audio->setTargetGain(mVolume);
+        mAudio = audio;
     }
     if (!mSynth) {
-        mSynth = new VTSynthThread(mAudio, mOwner->config());
-        mSynth->rate(static_cast<_QTTS_SPEED>(mSpeed.load()));
-        mSynth->Start();
+        VTSynthThread* synth = new VTSynthThread(mAudio, mOwner->config());
+        synth->rate(static_cast<_QTTS_SPEED>(mSpeed.load()));
+        synth->Start();
+        mSynth = synth;
     }
     mStarted = true;
 }
@@ -225,7 +228,7 @@ void TTSSpeaker::Service::startSpeechLocked() {
 void TTSSpeaker::Service::stopSpeechLocked() {
     if (!mStarted) return;
     TTS_LOG(4, TTS_TAG_SERVICE, "Stopping the service\n");
-    mSynth->flush(sentence_id{0, 0, {0, 0, 0}});
+    mSynth.load()->flush(sentence_id{0, 0, {0, 0, 0}});
     mStarted = false;
 }
 
@@ -248,14 +251,14 @@ int TTSSpeaker::Service::setSpeed(Connection* connection, int value) {
     int old = mSpeed;
     TTS_LOG(4, TTS_TAG_SERVICE, "Rate %d => %d\n", old, value);
     mSpeed = value;
-    if (mSynth) mSynth->rate(static_cast<_QTTS_SPEED>(value));
+    if (mSynth) mSynth.load()->rate(static_cast<_QTTS_SPEED>(value));
     if (old != value) fanOutLocked(QTTS_RESPONSE_PROPERTIES_CHANGED);
     return value;
 }
 
 int TTSSpeaker::Service::setLanguage(int value) {
     mLanguage = value;
-    if (mSynth) mSynth->lang(static_cast<unsigned>(value));
+    if (VTSynthThread* synth = mSynth) synth->lang(static_cast<unsigned>(value));
     return value;
 }
 
@@ -289,20 +292,20 @@ int TTSSpeaker::Service::setVolume(int value) {
     TTSScopedMutex lock(&mMutex);
     TTS_LOG(4, TTS_TAG_SERVICE, "volume %d => %d\n", mVolume.load(), value);
     mVolume = value;
-    if (mAudio) mAudio->setTargetGain(value);
+    if (mAudio) mAudio.load()->setTargetGain(value);
     return value;
 }
 
 void TTSSpeaker::Service::say(const char* text, sentence_id id) {
-    if (mSynth) mSynth->say("pico", text, id);
+    if (VTSynthThread* synth = mSynth) synth->say("pico", text, id);
 }
 
 void TTSSpeaker::Service::silence(unsigned ms, sentence_id id) {
-    if (mSynth) mSynth->silence(ms, id);
+    if (VTSynthThread* synth = mSynth) synth->silence(ms, id);
 }
 
 void TTSSpeaker::Service::flush(sentence_id id) {
-    if (mSynth) mSynth->flush(id);
+    if (VTSynthThread* synth = mSynth) synth->flush(id);
 }
 
 void TTSSpeaker::Service::shutdown() {
@@ -316,17 +319,17 @@ void TTSSpeaker::Service::shutdown() {
     }
     TTSScopedMutex table(&mTableMutex);
     TTSScopedMutex lock(&mMutex);
-    if (mSynth) mSynth->stop();
-    if (mAudio) mAudio->stop();
+    if (mSynth) mSynth.load()->stop();
+    if (mAudio) mAudio.load()->stop();
     mMsg->stop();
     if (mSynth) {
-        mSynth->joinThread();
-        delete mSynth;
+        mSynth.load()->joinThread();
+        delete mSynth.load();
         mSynth = nullptr;
     }
     if (mAudio) {
-        mAudio->joinThread();
-        delete mAudio;
+        mAudio.load()->joinThread();
+        delete mAudio.load();
         mAudio = nullptr;
     }
     mMsg->joinThread();
