@@ -77,11 +77,11 @@ int tester_callback(void* user, unsigned type, int value) {
     printf("[TTS API] Get listen[%p] %d : %d enter\n", user, static_cast<int>(type), value);
     switch (type) {
     case 0:
-        printf("[REPLY] Saying id = %d / %d\n", value, static_cast<int>(tester->next_mid[slot]));
+        printf("[REPLY] Saying id = %d / %d\n", value, static_cast<int>(tester->next_mid[slot].load()));
         break;
     case 1:
         tester->said_mid[slot] = static_cast<unsigned>(value);
-        printf("[REPLY] Said id = %d / %d\n", value, static_cast<int>(tester->next_mid[slot]));
+        printf("[REPLY] Said id = %d / %d\n", value, static_cast<int>(tester->next_mid[slot].load()));
         break;
     case 2:
         printf("[REPLY] Sopped id = %d\n", value);

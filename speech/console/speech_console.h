@@ -7,11 +7,12 @@
 
 #define TTS_TESTER_SLOTS 4
 
-// Whole state of the console. The callback runs on the client library's thread and writes the
-// last said mid while the menu thread waits on it, hence the atomics.
+// Whole state of the console. The callback runs on the client library's thread: it writes the
+// last said mid the menu thread waits on and reads the next mid and the current slot, hence
+// the atomics.
 struct tts_tester {
     qtts_handle handle[TTS_TESTER_SLOTS];
-    unsigned next_mid[TTS_TESTER_SLOTS];
+    std::atomic<unsigned> next_mid[TTS_TESTER_SLOTS];
     std::atomic<unsigned> said_mid[TTS_TESTER_SLOTS];
     int count;
     std::atomic<int> current;
