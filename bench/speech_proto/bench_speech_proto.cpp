@@ -1,6 +1,7 @@
 // Speech protocol figures against a real speech_service on the real-time test device:
 //   BM_SayToSaying     qtts_say of a 10-word sentence until its saying notification
-//                      (its first audio taken by the device); median and 90th percentile.
+//                      (its first audio taken by the device); median and 90th percentile,
+//                      right after a flush and from an idle device.
 //   BM_RequestPortRoundTrip / BM_RawSocketPingPong
 //                      an empty command on a request port against a raw Unix-socket
 //                      ping-pong between two processes, measured in the same run.
@@ -13,6 +14,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <mutex>
+#include <thread>
 #include <vector>
 
 #include "TTSConnClient.h"
@@ -67,6 +69,9 @@ double percentile(std::vector<double> v, double p) {
     return v[static_cast<size_t>(p * (v.size() - 1))];
 }
 
+// state.range(0): pause in ms after each flush before the next sentence. 0 is a screen reader
+// cutting speech short at every key (the device is still fading out and draining the flushed
+// speech); 300 lets the device fall idle first (it is opened again for the sentence).
 void BM_SayToSaying(benchmark::State& state) {
     if (!service().ok) return state.SkipWithError("speech_service did not start");
     qtts_params params{nullptr, onNotification};
@@ -95,12 +100,14 @@ void BM_SayToSaying(benchmark::State& state) {
         qtts_say(handle, &stop);
         lock.lock();
         gCond.wait_for(lock, 5s, [&] { return gLastStopped == mid; });
+        lock.unlock();
+        std::this_thread::sleep_for(std::chrono::milliseconds(state.range(0)));
     }
     qtts_destroy(handle);
     state.counters["median_ms"] = percentile(ms, 0.5);
     state.counters["p90_ms"] = percentile(ms, 0.9);
 }
-BENCHMARK(BM_SayToSaying)->UseManualTime()->Iterations(40)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SayToSaying)->Arg(0)->Arg(300)->UseManualTime()->Iterations(40)->Unit(benchmark::kMillisecond);
 
 void BM_RequestPortRoundTrip(benchmark::State& state) {
     if (!service().ok) return state.SkipWithError("speech_service did not start");

@@ -3,10 +3,15 @@
 // threads: transactions through one client are serialised.
 #pragma once
 
+#include <memory>
 #include <mutex>
 #include <string>
 
 #include "ConnParam.h"
+
+namespace qtts {
+class FrameReader;
+}
 
 class TTSConnClient {
 public:
@@ -28,4 +33,5 @@ private:
     std::string mPort;
     std::mutex mMutex;
     int mFd = -1;
+    std::unique_ptr<qtts::FrameReader> mReader;  // buffered reading of mFd
 };

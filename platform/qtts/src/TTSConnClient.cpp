@@ -11,7 +11,8 @@
 #include "qtts_status.h"
 #include "qtts_wire.h"
 
-TTSConnClient::TTSConnClient(const char* port) : mPort(port ? port : "") {}
+TTSConnClient::TTSConnClient(const char* port)
+    : mPort(port ? port : ""), mReader(std::make_unique<qtts::FrameReader>()) {}
 
 TTSConnClient::~TTSConnClient() {
     std::lock_guard<std::mutex> lock(mMutex);
@@ -35,6 +36,7 @@ int TTSConnClient::connectLocked() {
         return QTTS_ERR_NO_PORT;
     }
     mFd = fd;
+    mReader->reset(fd);
     return QTTS_OK;
 }
 
@@ -53,7 +55,7 @@ int TTSConnClient::transact(unsigned code, ConnParam& in, ConnParam* out, unsign
     qtts::FrameHeader header{qtts::kMagic, code, flags, in.size()};
     qtts::FrameHeader reply;
     if (qtts::sendFrame(mFd, header, in.data()) != QTTS_OK ||
-        qtts::recvHeader(mFd, &reply) != QTTS_OK) {
+        mReader->readHeader(&reply) != QTTS_OK) {
         disconnectLocked();
         return QTTS_ERR_IO;
     }
@@ -61,7 +63,7 @@ int TTSConnClient::transact(unsigned code, ConnParam& in, ConnParam* out, unsign
     if (reply.size > room) {
         // Keep the stream in step: take the reply off the socket, hand nothing over.
         std::vector<char> sink(reply.size);
-        if (qtts::recvAll(mFd, sink.data(), sink.size()) != 1) disconnectLocked();
+        if (mReader->readAll(sink.data(), sink.size()) != 1) disconnectLocked();
         if (out) out->resize(0);
         return QTTS_ERR_TOO_BIG;
     }
@@ -75,7 +77,7 @@ int TTSConnClient::transact(unsigned code, ConnParam& in, ConnParam* out, unsign
         discard.resize(reply.size);
         target = discard.data();
     }
-    if (reply.size && qtts::recvAll(mFd, target, reply.size) != 1) {
+    if (reply.size && mReader->readAll(target, reply.size) != 1) {
         disconnectLocked();
         if (out) out->resize(0);
         return QTTS_ERR_IO;

@@ -54,12 +54,13 @@ bool clearName(const std::string& path) {
 
 void serveClient(std::shared_ptr<State> state, State::Client* client, ConnPeer peer) {
     int fd = client->fd;
+    qtts::FrameReader reader(fd);
     for (;;) {
         qtts::FrameHeader header;
-        if (qtts::recvHeader(fd, &header) != QTTS_OK) break;
+        if (reader.readHeader(&header) != QTTS_OK) break;
         ConnParam in;
         in.resize(header.size);
-        if (header.size && qtts::recvAll(fd, in.data(), header.size) != 1) break;
+        if (header.size && reader.readAll(in.data(), header.size) != 1) break;
         in.setSender(peer);
         TTSConnServer* owner;
         {

@@ -71,21 +71,35 @@ int sendFrame(int fd, const FrameHeader& header, const void* data) {
     return QTTS_OK;
 }
 
-int recvAll(int fd, void* buffer, size_t size) {
+int FrameReader::readAll(void* buffer, size_t size) {
     char* p = static_cast<char*>(buffer);
     size_t got = 0;
     while (got < size) {
-        ssize_t n = recv(fd, p + got, size - got, 0);
+        if (mStart < mEnd) {
+            size_t take = std::min(size - got, mEnd - mStart);
+            memcpy(p + got, mBuffer + mStart, take);
+            mStart += take;
+            got += take;
+            continue;
+        }
+        // Large rests go straight to the caller; small ones through the buffer.
+        const bool direct = size - got >= sizeof mBuffer;
+        ssize_t n = direct ? recv(mFd, p + got, size - got, 0) : recv(mFd, mBuffer, sizeof mBuffer, 0);
         if (n < 0 && errno == EINTR) continue;
         if (n < 0) return -1;
         if (n == 0) return got == 0 ? 0 : -1;
-        got += static_cast<size_t>(n);
+        if (direct) {
+            got += static_cast<size_t>(n);
+        } else {
+            mStart = 0;
+            mEnd = static_cast<size_t>(n);
+        }
     }
     return 1;
 }
 
-int recvHeader(int fd, FrameHeader* header) {
-    if (recvAll(fd, header, sizeof *header) != 1) return QTTS_ERR_IO;
+int FrameReader::readHeader(FrameHeader* header) {
+    if (readAll(header, sizeof *header) != 1) return QTTS_ERR_IO;
     if (header->magic != kMagic || header->size > QTTS_MAX_MESSAGE) return QTTS_ERR_PROTOCOL;
     return QTTS_OK;
 }

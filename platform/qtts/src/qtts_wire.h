@@ -26,10 +26,25 @@ int portPath(const char* port, std::string* path);
 
 // Sends header and data in one go (no SIGPIPE). QTTS_OK or QTTS_ERR_IO.
 int sendFrame(int fd, const FrameHeader& header, const void* data);
-// Reads exactly size bytes. 1 when done, 0 on end of stream before the first byte, -1 on error
-// or a stream that ends mid-way.
-int recvAll(int fd, void* buffer, size_t size);
-// Reads a header and checks magic and size limit. QTTS_OK, QTTS_ERR_IO or QTTS_ERR_PROTOCOL.
-int recvHeader(int fd, FrameHeader* header);
+// Reads one connection's stream through a small buffer, so that a header and a short body
+// come in with one system call.
+class FrameReader {
+public:
+    explicit FrameReader(int fd = -1) : mFd(fd) {}
+    void reset(int fd) {
+        mFd = fd;
+        mStart = mEnd = 0;
+    }
+    // Reads exactly size bytes. 1 when done, 0 on end of stream before the first byte, -1 on
+    // error or a stream that ends mid-way.
+    int readAll(void* buffer, size_t size);
+    // Reads a header and checks magic and size limit. QTTS_OK, QTTS_ERR_IO or QTTS_ERR_PROTOCOL.
+    int readHeader(FrameHeader* header);
+
+private:
+    int mFd;
+    size_t mStart = 0, mEnd = 0;
+    char mBuffer[4096];
+};
 
 }  // namespace qtts
