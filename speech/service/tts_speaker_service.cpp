@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <cinttypes>
+#include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -111,8 +112,10 @@ int TTSSpeaker::Service::openConnection(ConnParam& in, ConnParam* out) {
         // The request text need not be terminated: work on a terminated copy.
         std::string text(static_cast<const char*>(in.data()), in.size());
         char field[16];
-        if (parseConnectionString(text.c_str(), "pid:", field, sizeof field) == 0)
-            pid = atoi(field);
+        if (parseConnectionString(text.c_str(), "pid:", field, sizeof field) == 0) {
+            long value = strtol(field, nullptr, 10);
+            pid = value > 0 && value <= INT_MAX ? static_cast<int>(value) : 0;
+        }
     }
     // A client may only speak for itself: the replacement rule below deletes the connection of
     // another process with the same name, so a claimed pid must be the sender's own.
@@ -125,7 +128,8 @@ int TTSSpeaker::Service::openConnection(ConnParam& in, ConnParam* out) {
     if (pid > 0) {
         char name[16];
         read_process_name(pid, name);
-        for (int i = 0; i < kSlotCount; ++i) {
+        // A process whose name cannot be read matches nobody (not the unnamed connections).
+        for (int i = 0; i < kSlotCount && name[0] != '\0'; ++i) {
             Connection* c = mSlots[i];
             if (!c || strncmp(c->mName, name, sizeof name) != 0) continue;
             TTS_LOG(0, TTS_TAG_SERVICE, "Replace the slot[%d][%s] from pid(%d) to pid(%d)\n", i,

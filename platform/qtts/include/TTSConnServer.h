@@ -23,7 +23,7 @@ public:
     // The result goes back to the sender as the transaction result.
     virtual int onTransact(unsigned code, ConnParam& in, ConnParam* out, unsigned flags) = 0;
 
-    // True when the port was opened and is being served.
+    // True when the port was opened and has not been closed.
     bool isOpen() const;
     // Stops serving: no new transactions start, the ones running are waited for (except the
     // caller's own), the port name is removed. Derived classes call it first in their

@@ -26,6 +26,7 @@ int portPath(const char* port, std::string* path);
 
 // Sends header and data in one go (no SIGPIPE). QTTS_OK or QTTS_ERR_IO.
 int sendFrame(int fd, const FrameHeader& header, const void* data);
+
 // Reads one connection's stream through a small buffer, so that a header and a short body
 // come in with one system call.
 class FrameReader {
