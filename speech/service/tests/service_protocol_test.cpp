@@ -92,6 +92,26 @@ TEST_F(ServiceTest, SentencesAreAnsweredInOrderWithOneSayingAndOneSaidEach) {
     EXPECT_GT(peakAmplitude(wav, 0, wav.frames()), 1000) << "speech reached the device";
 }
 
+TEST_F(ServiceTest, SpeechConsoleSpeaksAndSendsAFileThroughTheRealService) {
+    std::string text;
+    for (int i = 0; i < 300; ++i) text += i % 40 == 39 ? '.' : static_cast<char>('a' + i % 7);
+    ASSERT_TRUE(writeFile(service.dir().file("story.txt"), text));
+    auto c = console();
+    ASSERT_TRUE(c->waitForOutput("TTS API create tts session", 5s));
+    c->write("s\nx\nHello from the console.\ns\ns\n200\n");
+    EXPECT_TRUE(c->waitForOutput("[REPLY] Saying id = 0 / ", 20s));
+    EXPECT_TRUE(c->waitForOutput("[REPLY] Said id = 0 / ", 20s));
+    EXPECT_TRUE(c->waitForOutput("[REPLY] Said id = 1 / 2", 20s)) << c->output();
+    c->write("f\n" + service.dir().file("story.txt") + "\nn\n128\n");
+    ASSERT_TRUE(c->waitForOutput("Read done", 60s)) << c->output();
+    EXPECT_TRUE(c->waitForOutput("[REPLY] Said id = 4 / 5", 5s));
+    EXPECT_TRUE(service.waitForOutput("Saying[", 5s));
+    EXPECT_NE(service.output().find("mid = 4:45 chars"), std::string::npos) << "44 bytes and the end";
+    c->write("q\n");
+    ASSERT_TRUE(c->waitExit(10s));
+    EXPECT_TRUE(service.waitForOutput("Stopping the service", 5s));
+}
+
 TEST_F(ServiceTest, FlushReportsPendingSentencesSaidThenStopped) {
     SpeechTestClient client;
     ASSERT_EQ(client.open(), 0);
