@@ -1,0 +1,37 @@
+// Client of a named port of the speech transport. Connects on first use (and again after a
+// failure), sends one transaction at a time and waits for its reply. Safe to share between
+// threads: transactions through one client are serialised.
+#pragma once
+
+#include <memory>
+#include <mutex>
+#include <string>
+
+#include "ConnParam.h"
+
+namespace qtts {
+class FrameReader;
+}
+
+class TTSConnClient {
+public:
+    explicit TTSConnClient(const char* port);
+    virtual ~TTSConnClient();
+    TTSConnClient(const TTSConnClient&) = delete;
+    TTSConnClient& operator=(const TTSConnClient&) = delete;
+
+    // Sends code and in's data; on return out (when given) holds the reply data, read position
+    // 0. out's size on entry is the room for the reply. Returns the receiver's result, or a
+    // QTTS_ERR_* code below -1 when the transport failed (the port's owner gone, no port,
+    // reply larger than the room).
+    int transact(unsigned code, ConnParam& in, ConnParam* out, unsigned flags);
+
+private:
+    int connectLocked();
+    void disconnectLocked();
+
+    std::string mPort;
+    std::mutex mMutex;
+    int mFd = -1;
+    std::unique_ptr<qtts::FrameReader> mReader;  // buffered reading of mFd
+};

@@ -1,0 +1,86 @@
+#include "TTSConnClient.h"
+
+#include <errno.h>
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+#include <cstring>
+#include <vector>
+
+#include "qtts_status.h"
+#include "qtts_wire.h"
+
+TTSConnClient::TTSConnClient(const char* port)
+    : mPort(port ? port : ""), mReader(std::make_unique<qtts::FrameReader>()) {}
+
+TTSConnClient::~TTSConnClient() {
+    std::lock_guard<std::mutex> lock(mMutex);
+    disconnectLocked();
+}
+
+int TTSConnClient::connectLocked() {
+    std::string path;
+    if (qtts::portPath(mPort.c_str(), &path) != QTTS_OK) return QTTS_ERR_BAD_NAME;
+    int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (fd < 0) return QTTS_ERR_IO;
+    sockaddr_un addr{};
+    addr.sun_family = AF_UNIX;
+    memcpy(addr.sun_path, path.c_str(), path.size() + 1);
+    int rc;
+    do {
+        rc = connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr);
+    } while (rc != 0 && errno == EINTR);
+    if (rc != 0) {
+        ::close(fd);
+        return QTTS_ERR_NO_PORT;
+    }
+    mFd = fd;
+    mReader->reset(fd);
+    return QTTS_OK;
+}
+
+void TTSConnClient::disconnectLocked() {
+    if (mFd >= 0) ::close(mFd);
+    mFd = -1;
+}
+
+int TTSConnClient::transact(unsigned code, ConnParam& in, ConnParam* out, unsigned flags) {
+    if (in.size() > QTTS_MAX_MESSAGE) return QTTS_ERR_TOO_BIG;
+    std::lock_guard<std::mutex> lock(mMutex);
+    if (mFd < 0) {
+        int rc = connectLocked();
+        if (rc != QTTS_OK) return rc;
+    }
+    qtts::FrameHeader header{qtts::kMagic, code, flags, in.size()};
+    qtts::FrameHeader reply;
+    if (qtts::sendFrame(mFd, header, in.data()) != QTTS_OK ||
+        mReader->readHeader(&reply) != QTTS_OK) {
+        disconnectLocked();
+        return QTTS_ERR_IO;
+    }
+    const unsigned room = out ? out->size() : QTTS_MAX_MESSAGE;
+    if (reply.size > room) {
+        // Keep the stream in step: take the reply off the socket, hand nothing over.
+        std::vector<char> sink(reply.size);
+        if (mReader->readAll(sink.data(), sink.size()) != 1) disconnectLocked();
+        if (out) out->resize(0);
+        return QTTS_ERR_TOO_BIG;
+    }
+    std::vector<char> discard;
+    void* target;
+    if (out) {
+        out->resize(reply.size);
+        out->rewind();
+        target = out->data();
+    } else {
+        discard.resize(reply.size);
+        target = discard.data();
+    }
+    if (reply.size && mReader->readAll(target, reply.size) != 1) {
+        disconnectLocked();
+        if (out) out->resize(0);
+        return QTTS_ERR_IO;
+    }
+    return static_cast<int>(reply.code);
+}

@@ -1,0 +1,47 @@
+// The real speech_service for tests: its own transport runtime folder, the real-time test
+// playback device recording to a WAV file, the shipped voice data, and its menu on standard
+// input. Log level 4 is set through the menu when asked, so tests can read the trace.
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include "kavo_alsa_test.h"
+#include "kavo_test_support.h"
+
+class SpeechServiceUnderTest {
+public:
+    explicit SpeechServiceUnderTest(int logLevel = 2);
+    ~SpeechServiceUnderTest();
+
+    bool started() const { return mStarted; }
+    kavo_test::Process& process() { return *mProcess; }
+    // Types a line into the menu (a line end is added).
+    void menu(const std::string& line);
+    std::string output() { return mProcess->output(); }
+    bool waitForOutput(const std::string& text, std::chrono::milliseconds timeout, size_t from = 0) {
+        return mProcess->waitForOutput(text, timeout, from);
+    }
+
+    std::string runtimeEnv() const { return "QTTS_RUNTIME_DIR=" + mRuntime; }
+    std::string alsaEnv() const { return mAlsaEnv; }
+    const std::string& runtimeDir() const { return mRuntime; }
+    std::string wavPath() const { return mDir.file("out.wav"); }
+    std::string eventsPath() const { return mDir.file("events.log"); }
+    const kavo_test::TempDir& dir() const { return mDir; }
+
+    // Makes this test process a client of the service (QTTS_RUNTIME_DIR in our environment).
+    void joinAsClient() const;
+
+    static std::string ttsDataDir();
+
+private:
+    kavo_test::TempDir mDir{"speech-svc"};
+    std::string mRuntime;
+    std::string mAlsaEnv;
+    std::unique_ptr<kavo_test::Process> mProcess;
+    bool mStarted = false;
+};
+
+// Peak absolute sample of frames [from, to) of a recorded WAV.
+int peakAmplitude(const kavo_alsa_test::Wav& wav, size_t from, size_t to);
