@@ -1,6 +1,10 @@
 #include "qlxavdemux.h"
 
+#include <stdlib.h>
 #include <string.h>
+
+#include <atomic>
+#include <new>
 
 GST_DEBUG_CATEGORY_STATIC(qlxavdemux_debug);
 #define GST_CAT_DEFAULT qlxavdemux_debug
@@ -42,6 +46,8 @@ GstStaticPadTemplate src_template =
 struct _GstQlxavdemux {
     GstBin parent;
     GstElement* demuxer;
+    guint seek_delay_ms;            // simulated seek latency of the platform's demuxer
+    std::atomic<guint32> last_seek; // seqnum of the last seek delayed (one seek reaches every output)
     GMutex lock;  // guards streams[]: pads appear on a streaming thread, properties on any
     KindStreams streams[KIND_COUNT];
 };
@@ -72,6 +78,18 @@ bool kind_of_caps(GstCaps* caps, StreamKind* kind)
     return false;
 }
 
+// The platform's demuxer seeks in hardware and takes a while; KAVO_AVDEMUX_SEEK_DELAY_MS
+// makes the seeking thread wait that long, once per seek, as it would on the device.
+GstPadProbeReturn delay_seek(GstPad*, GstPadProbeInfo* info, gpointer user_data)
+{
+    GstQlxavdemux* self = GST_QLXAVDEMUX(user_data);
+    GstEvent* event = GST_PAD_PROBE_INFO_EVENT(info);
+    if (GST_EVENT_TYPE(event) == GST_EVENT_SEEK && self->last_seek.exchange(gst_event_get_seqnum(event)) !=
+                                                       gst_event_get_seqnum(event))
+        g_usleep(self->seek_delay_ms * 1000);
+    return GST_PAD_PROBE_OK;
+}
+
 // Creates the selector of a kind and the ghost pad for its output, which the caller adds
 // once the lock is released (adding it runs the parent's handlers); called with the lock held.
 bool open_kind(GstQlxavdemux* self, StreamKind kind)
@@ -94,6 +112,8 @@ bool open_kind(GstQlxavdemux* self, StreamKind kind)
     g_free(name);
     gst_object_unref(src);
     gst_pad_set_active(ks->output, TRUE);
+    if (self->seek_delay_ms)
+        gst_pad_add_probe(ks->output, GST_PAD_PROBE_TYPE_EVENT_UPSTREAM, delay_seek, self, nullptr);
     return true;
 }
 
@@ -265,6 +285,9 @@ static void gst_qlxavdemux_class_init(GstQlxavdemuxClass* klass)
 static void gst_qlxavdemux_init(GstQlxavdemux* self)
 {
     g_mutex_init(&self->lock);
+    const char* delay = g_getenv("KAVO_AVDEMUX_SEEK_DELAY_MS");
+    self->seek_delay_ms = delay ? (guint)strtoul(delay, nullptr, 10) : 0;
+    new (&self->last_seek) std::atomic<guint32>(GST_SEQNUM_INVALID);
     for (KindStreams& ks : self->streams) {
         ks.selector = nullptr;
         ks.inputs = g_ptr_array_new_with_free_func(gst_object_unref);

@@ -7,6 +7,8 @@
 //   "cur-video", "cur-audio", "cur-subtitle" index of the stream of that kind that is
 //                                            output (-1 while there is none); writing an
 //                                            index switches to that stream
+// Setting (environment): KAVO_AVDEMUX_SEEK_DELAY_MS=N makes every seek take N ms more, as
+// the device's hardware demuxer does; unset, seeks take what the software demuxer takes.
 #pragma once
 
 #include <gst/gst.h>

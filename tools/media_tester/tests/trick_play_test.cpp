@@ -1,0 +1,203 @@
+// Trick play: rate seeks, the video and audio step threads, and leaving them.
+#include <cmath>
+
+#include "media_tester_fixture.h"
+
+using namespace media_test;
+
+namespace {
+
+const char kSeek[] = "Fun:[seek_to_time] Line:[521]";
+
+// Steps a video step thread makes from `from` at `rate` before a bound (0 or `end`).
+int videoSteps(double from, double rate, double end)
+{
+    int n = 0;
+    for (double total = from;;) {
+        total += rate;
+        n++;
+        long long ns = (long long)(total * 1e9);
+        if (ns <= 0 || ns >= (long long)llround(end * 1e9))
+            return n;
+    }
+}
+
+TEST(MediaTesterTrickPlay, DirectRateIsAMutedSeekAndRepeatIsRefused)
+{
+    Tester t;
+    ASSERT_TRUE(t.play(media().clip));
+    t.send("x2");
+    ASSERT_TRUE(t.waitOut("Current rate: 2"));
+    std::string out = t.sinceSend();
+    EXPECT_NE(out.find("*** Set speed:[2.000000] ***"), std::string::npos);
+    EXPECT_NE(out.find("*** Set mute in trick play.***"), std::string::npos);
+    EXPECT_NE(out.find("Fun:[send_seek_event_to_movie_stream] Line:[710]. state:[PLAYING]"), std::string::npos);
+    EXPECT_EQ(out.find("Duration:"), std::string::npos);  // no step thread
+    t.send("x2");
+    EXPECT_TRUE(t.waitErr("Rate is not change!!"));
+    // Twice the media per second of wall time: the position runs ahead of the device.
+    t.send("e");
+    size_t from = t.mark();
+    ASSERT_TRUE(t.waitOutFrom("Time: 0:00:1", from, 15s));
+    t.send("x1");
+    ASSERT_TRUE(t.waitOut("Current rate: 1"));
+    EXPECT_NE(t.sinceSend().find("*** Set unmute in normal play.***"), std::string::npos);
+    EXPECT_TRUE(t.quit());
+}
+
+struct StepCase {
+    const char* name;
+    const char* jump;  // placement before stepping: "<" (to 0) or ">" (to 10 s and more)
+    const char* rate;
+    double perStep;
+};
+
+void PrintTo(const StepCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+class VideoSteps : public ::testing::TestWithParam<StepCase> {};
+
+// Each step moves by the rate in seconds; at the bound the thread unmutes and plays.
+TEST_P(VideoSteps, MoveByRateUntilABound)
+{
+    const StepCase& c = GetParam();
+    Tester t;
+    ASSERT_TRUE(t.play(media().clip));
+    t.send("p");
+    ASSERT_TRUE(t.waitOut("Line:[256]"));
+    t.send(c.jump);
+    ASSERT_TRUE(t.waitOut(kSeek));
+    double from = timeAfter(t.sinceSend(), "Jump to ");
+    t.send(c.rate);
+    ASSERT_TRUE(t.waitOut("Fun:[movie_step_play_thread] Line:[632]. state:[PLAYING]"));
+    std::string out = t.sinceSend();
+    EXPECT_NE(out.find("Fun:[movie_step_play_thread] Line:[593]. state:[PAUSED]"), std::string::npos);
+    EXPECT_NE(out.find("*** Set mute in trick play.***"), std::string::npos);
+    EXPECT_NE(out.find("*** Set unmute in normal play.***"), std::string::npos);
+    double end = timeAfter(out, "Duration: [");
+    ASSERT_GT(end, 19.0);
+    EXPECT_EQ(count(out, kSeek), size_t(videoSteps(from, c.perStep, end)));
+    if (c.perStep < 0) {
+        // Back at the start and playing from there.
+        t.send("e");
+        EXPECT_TRUE(t.waitOut("Time: 0:00:0"));
+    } else {
+        EXPECT_TRUE(t.waitOut("End-Of-Stream reached."));
+    }
+    EXPECT_TRUE(t.quit());
+}
+
+INSTANTIATE_TEST_SUITE_P(MediaTester, VideoSteps,
+                         ::testing::Values(StepCase{"Forward4", "<", "x4", 4.0},
+                                           StepCase{"Backward2", ">", "x-2", -2.0}),
+                         [](const ::testing::TestParamInfo<StepCase>& info) { return std::string(info.param.name); });
+
+// With seeks that take a while, as on the device: p idles the steps, r resumes them
+// without setting PLAYING, x1 ends the thread, unmutes and plays.
+TEST(MediaTesterTrickPlay, PauseResumeAndLeaveAStepRun)
+{
+    Tester t({"KAVO_AVDEMUX_SEEK_DELAY_MS=250"});
+    ASSERT_TRUE(t.play(media().clip));
+    t.send(">");
+    ASSERT_TRUE(t.waitOut(kSeek));
+    t.send("x-0.5");  // five characters: a command
+    ASSERT_TRUE(t.waitOut(kSeek));
+    t.send("p");
+    ASSERT_TRUE(t.waitOut("Fun:[pause] Line:[256]. state:[PAUSED]"));
+    // At most the step under way completes; then the thread idles.
+    size_t paused = t.mark();
+    EXPECT_FALSE(kavo_test::waitFor(
+        [&] { return count(t.out().substr(paused), kSeek) > 1; }, 1500ms));
+    t.send("r");
+    ASSERT_TRUE(t.waitOut("*** Resume ***"));
+    ASSERT_TRUE(t.waitOut(kSeek));
+    ASSERT_TRUE(t.waitOut("***** 'q' or 'Q' to quit."));
+    EXPECT_EQ(t.sinceSend().find("Fun:[resume]"), std::string::npos);
+    t.send("x1");
+    ASSERT_TRUE(t.waitOut("Fun:[send_seek_event_to_movie_stream] Line:[710]. state:[PLAYING]"));
+    std::string out = t.sinceSend();
+    EXPECT_NE(out.find("*** Set unmute in normal play.***"), std::string::npos);
+    EXPECT_NE(out.find("Fun:[movie_step_play_thread] Line:[632]. state:[PLAYING]"), std::string::npos);
+    EXPECT_LT(out.find("Line:[632]"), out.find("Line:[710]"));
+    // No step after the thread ended.
+    size_t ended = t.mark();
+    t.send("g");
+    ASSERT_TRUE(t.waitOut("cur_subtitle"));
+    EXPECT_EQ(t.out().find(kSeek, ended), std::string::npos);
+    EXPECT_TRUE(t.quit());
+}
+
+TEST(MediaTesterTrickPlay, RateZeroStaysPausedAndMuted)
+{
+    Tester t;
+    ASSERT_TRUE(t.play(media().clip));
+    t.send("x0");
+    ASSERT_TRUE(t.waitOut("Fun:[movie_step_play_thread] Line:[593]. state:[PAUSED]"));
+    ASSERT_TRUE(t.waitOut("Current rate: 0"));
+    std::string out = t.sinceSend();
+    EXPECT_NE(out.find("*** Set mute in trick play.***"), std::string::npos);
+    EXPECT_EQ(out.find(kSeek), std::string::npos);
+    // The thread has ended without playing: a rate seek now finds the pipeline paused.
+    t.send("x2");
+    ASSERT_TRUE(t.waitOut("Fun:[send_seek_event_to_movie_stream] Line:[710]. state:[PAUSED]"));
+    EXPECT_EQ(t.out().find("Line:[632]"), std::string::npos);
+    EXPECT_TRUE(t.quit());
+}
+
+// Audio-only media: every rate but 1 steps by 2 x rate seconds every 2 s while playing.
+TEST(MediaTesterTrickPlay, AudioOnlyStepsAndEndsWithoutSeek)
+{
+    Tester t;
+    ASSERT_TRUE(t.play(media().audioOnly));
+    ASSERT_TRUE(t.waitOut("0 video stream(s), 1 audio stream(s), 0 text stream(s)"));
+    t.send("x2");
+    ASSERT_TRUE(t.waitOut("Duration: ["));
+    ASSERT_TRUE(t.waitOut(kSeek));
+    EXPECT_NE(t.sinceSend().find("Line:[521]. state:[PLAYING]"), std::string::npos);
+    EXPECT_EQ(t.sinceSend().find("mute"), std::string::npos);
+    t.send("x2");
+    EXPECT_TRUE(t.waitErr("Rate is not change!!"));
+
+    // p and r act on the pipeline itself while the thread runs.
+    t.send("p");
+    ASSERT_TRUE(t.waitOut("Fun:[pause] Line:[256]. state:[PAUSED]"));
+    t.send("r");
+    ASSERT_TRUE(t.waitOut("Fun:[resume] Line:[273]. state:[PLAYING]"));
+
+    // The jumps are 4 s apart in media time and 2 s apart in wall time.
+    t.send("e");
+    size_t from = t.mark();
+    ASSERT_TRUE(t.waitOutFrom(kSeek, from, 10s));
+    size_t afterSeek = t.mark();
+    ASSERT_TRUE(t.waitOutFrom("Time: ", afterSeek, 5s));
+    double first = timeAfter(t.out().substr(afterSeek), "Time: ");
+    ASSERT_TRUE(t.waitOutFrom(kSeek, afterSeek, 10s));
+    size_t afterSecond = t.mark();
+    ASSERT_TRUE(t.waitOutFrom("Time: ", afterSecond, 5s));
+    double second = timeAfter(t.out().substr(afterSecond), "Time: ");
+    EXPECT_NEAR(second - first, 4.0, 0.5);
+
+    t.send("x1");
+    ASSERT_TRUE(t.waitOut("*** Set speed:[1.000000] ***"));
+    ASSERT_TRUE(t.waitOut("***** 'q' or 'Q' to quit."));
+    size_t ended = t.mark();
+    t.send("g");
+    ASSERT_TRUE(t.waitOut("cur_subtitle"));
+    EXPECT_EQ(t.out().find(kSeek, ended), std::string::npos);
+    EXPECT_EQ(t.out().find("Rate is not change", ended), std::string::npos);
+    EXPECT_TRUE(t.quit());
+}
+
+// Quitting in the middle of a step run leaves no thread behind (sanitizer builds check).
+TEST(MediaTesterTrickPlay, QuitDuringStepRun)
+{
+    Tester t({"KAVO_AVDEMUX_SEEK_DELAY_MS=200"});
+    ASSERT_TRUE(t.play(media().clip));
+    t.send("x-4");
+    ASSERT_TRUE(t.waitOut("Duration: ["));
+    EXPECT_TRUE(t.quit());
+}
+
+}  // namespace
