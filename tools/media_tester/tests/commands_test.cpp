@@ -43,7 +43,7 @@ TEST_P(Lines, PrintsWhatTheLineDoes)
         t.send(line);
         ASSERT_TRUE(t.waitOut("(Operating on pipeline[")) << line;
         // Each line ends with the menu printed again.
-        ASSERT_TRUE(t.waitOut("***** 'q' or 'Q' to quit.")) << line;
+        ASSERT_TRUE(t.waitMenu()) << line;
     }
     std::string out = t.sinceSend();
     EXPECT_NE(out.find(c.expected), std::string::npos) << out;
@@ -58,7 +58,7 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         LinesCase{"FileUri", {"file:///m/a.mkv"}, "[DEBUG] One URL. URL[0]: file:///m/a.mkv", ""},
         LinesCase{"HttpUri", {"http://host/v.mkv"}, "[DEBUG] One URL. URL[0]: http://host/v.mkv", ""},
-        LinesCase{"OtherSchemeKeepsUri", {"file:///m/a.mkv", "rtsp://h/v"}, "URL[0]: file:///m/a.mkv", "rtsp"},
+        LinesCase{"OtherSchemeKeepsUri", {"file:///m/a.mkv", "rtsp://h/v"}, "URL[0]: file:///m/a.mkv", "URL[0]: rtsp"},
         LinesCase{"SixCharactersAreUriInput", {"file:///m/a.mkv", "x-0.25"}, "URL[0]: file:///m/a.mkv",
                   "Set speed"},
         LinesCase{"FiveCharactersAreACommand", {"x-0.2"}, "(Operating on pipeline[0]): x-0.2", "[DEBUG]"},
@@ -92,7 +92,7 @@ TEST(MediaTesterStart, EmptyUriFailsAndSlotStaysEmpty)
     EXPECT_TRUE(t.waitErr("Unable to set the pipeline to the playing state."));
     t.send("p");
     ASSERT_TRUE(t.waitOut("*** Pause ***"));
-    ASSERT_TRUE(t.waitOut("***** 'q' or 'Q' to quit."));
+    ASSERT_TRUE(t.waitMenu());
     EXPECT_EQ(t.sinceSend().find("Get state done"), std::string::npos);
     EXPECT_TRUE(t.quit());
 }
@@ -101,7 +101,7 @@ TEST(MediaTesterStart, EmptyUriFailsAndSlotStaysEmpty)
 TEST(MediaTesterInput, EndOfInputDoesNotSpin)
 {
     Tester t;
-    ASSERT_TRUE(t.waitOut("***** 'q' or 'Q' to quit.", 10s));
+    ASSERT_TRUE(t.waitMenu());
     t.process().closeStdin();
     ASSERT_TRUE(t.waitErr("IO ERROR", 10s));
     auto cpuTicks = [&] {

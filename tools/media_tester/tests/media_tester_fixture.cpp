@@ -157,6 +157,14 @@ Tester::Tester(std::vector<std::string> extraEnv)
     options.env.insert(options.env.end(), extraEnv.begin(), extraEnv.end());
     mProc = std::make_unique<kavo_test::Process>(std::vector<std::string>{kavo_test::binPath("media_tester")},
                                                  options);
+    // Commands sent from here on are answered after the start-up menu.
+    EXPECT_TRUE(waitMenu());
+}
+
+bool Tester::waitMenu()
+{
+    return waitOut("to quit.                                                                  *****\n" +
+                   std::string(96, '*') + "\n");
 }
 
 Tester::~Tester()
@@ -204,7 +212,7 @@ bool Tester::play(const std::string& uri)
     if (!waitOut("[DEBUG] One URL"))
         return false;
     send("b");
-    return waitOut("Fun:[start] Line:[238]");
+    return waitOut("Fun:[start] Line:[238]") && waitMenu();
 }
 
 size_t count(const std::string& text, const std::string& needle)

@@ -45,6 +45,8 @@ public:
     bool waitOut(const std::string& needle, std::chrono::milliseconds timeout = 15s);
     bool waitOutFrom(const std::string& needle, size_t from, std::chrono::milliseconds timeout = 15s);
     bool waitErr(const std::string& needle, std::chrono::milliseconds timeout = 15s);
+    // Waits for the end of the menu printed after the last line sent (or at start).
+    bool waitMenu();
     // Output since the last send.
     std::string sinceSend();
     size_t mark() { return mProc->mark(); }

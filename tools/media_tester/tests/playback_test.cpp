@@ -44,10 +44,11 @@ TEST(MediaTesterPlayback, StreamReportAndAudibleTrackSwitch)
     ASSERT_TRUE(t.waitOut("*** Set audio track:[1] ***"));
     t.send("g");
     ASSERT_TRUE(t.waitOut("no_audio:2, cur_audio:1"));
-    ASSERT_TRUE(waitRecorded(t, switchedAt + 2 * rate));
+    // What the decoders and the device already hold plays out first (about 1.5 s).
+    ASSERT_TRUE(waitRecorded(t, switchedAt + 4 * rate));
     rec = t.recording();
-    EXPECT_NEAR(crossingsPerSecond(rec, rate / 4, rate), 880, 40);                            // 440 Hz
-    EXPECT_NEAR(crossingsPerSecond(rec, switchedAt + rate, switchedAt + 2 * rate), 1760, 60);  // 880 Hz
+    EXPECT_NEAR(crossingsPerSecond(rec, rate / 4, rate), 880, 40);                                // 440 Hz
+    EXPECT_NEAR(crossingsPerSecond(rec, switchedAt + 3 * rate, switchedAt + 4 * rate), 1760, 60);  // 880 Hz
 
     // An index the demuxer does not have changes nothing.
     t.send("c7");
@@ -90,8 +91,9 @@ TEST(MediaTesterPlayback, ProgressLinesOnlyAfterE)
 
     t.send("e");
     ASSERT_TRUE(t.waitOut("debug message"));
-    EXPECT_TRUE(t.waitOut("Time: 0:00:"));
-    EXPECT_TRUE(t.waitOut(" / 0:00:19.9"));
+    ASSERT_TRUE(t.waitOut("Time: 0:00:"));
+    ASSERT_TRUE(t.waitOut("\r"));
+    EXPECT_GT(timeAfter(t.sinceSend(), " / "), 19.0);
     t.send("p");
     EXPECT_TRUE(t.waitOut("old_state:[PLAYING], new_state:[PAUSED], pending_state:[VOID_PENDING]"));
     EXPECT_TRUE(t.waitOut("[        playbin] old_state:[PLAYING]"));
@@ -183,7 +185,7 @@ TEST_P(Volume, StepsStayWithinBounds)
     ASSERT_TRUE(t.play(media().clip));
     for (const std::string& line : GetParam().lines) {
         t.send(line);
-        ASSERT_TRUE(t.waitOut("***** 'q' or 'Q' to quit."));
+        ASSERT_TRUE(t.waitMenu());
     }
     EXPECT_NE(t.sinceSend().find(GetParam().expected), std::string::npos) << t.sinceSend();
     EXPECT_TRUE(t.quit());

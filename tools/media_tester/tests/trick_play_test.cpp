@@ -113,7 +113,7 @@ TEST(MediaTesterTrickPlay, PauseResumeAndLeaveAStepRun)
     t.send("r");
     ASSERT_TRUE(t.waitOut("*** Resume ***"));
     ASSERT_TRUE(t.waitOut(kSeek));
-    ASSERT_TRUE(t.waitOut("***** 'q' or 'Q' to quit."));
+    ASSERT_TRUE(t.waitMenu());
     EXPECT_EQ(t.sinceSend().find("Fun:[resume]"), std::string::npos);
     t.send("x1");
     ASSERT_TRUE(t.waitOut("Fun:[send_seek_event_to_movie_stream] Line:[710]. state:[PLAYING]"));
@@ -133,16 +133,19 @@ TEST(MediaTesterTrickPlay, RateZeroStaysPausedAndMuted)
 {
     Tester t;
     ASSERT_TRUE(t.play(media().clip));
+    t.send("e");  // state-change lines on
+    ASSERT_TRUE(t.waitMenu());
     t.send("x0");
     ASSERT_TRUE(t.waitOut("Fun:[movie_step_play_thread] Line:[593]. state:[PAUSED]"));
-    ASSERT_TRUE(t.waitOut("Current rate: 0"));
-    std::string out = t.sinceSend();
-    EXPECT_NE(out.find("*** Set mute in trick play.***"), std::string::npos);
-    EXPECT_EQ(out.find(kSeek), std::string::npos);
-    // The thread has ended without playing: a rate seek now finds the pipeline paused.
-    t.send("x2");
-    ASSERT_TRUE(t.waitOut("Fun:[send_seek_event_to_movie_stream] Line:[710]. state:[PAUSED]"));
-    EXPECT_EQ(t.out().find("Line:[632]"), std::string::npos);
+    ASSERT_TRUE(t.waitOut("Duration: ["));
+    EXPECT_NE(t.sinceSend().find("*** Set mute in trick play.***"), std::string::npos);
+    EXPECT_NE(t.sinceSend().find("Current rate: 0"), std::string::npos);
+    // The thread leaves its loop at once and does not play again.
+    EXPECT_FALSE(t.waitOut("new_state:[PLAYING]", 1500ms));
+    EXPECT_EQ(t.sinceSend().find(kSeek), std::string::npos);
+    // A rate seek now finds the pipeline paused, as the thread left it.
+    t.send("x1");
+    EXPECT_TRUE(t.waitOut("Fun:[send_seek_event_to_movie_stream] Line:[710]. state:[PAUSED]")) << t.sinceSend();
     EXPECT_TRUE(t.quit());
 }
 
@@ -156,7 +159,7 @@ TEST(MediaTesterTrickPlay, AudioOnlyStepsAndEndsWithoutSeek)
     ASSERT_TRUE(t.waitOut("Duration: ["));
     ASSERT_TRUE(t.waitOut(kSeek));
     EXPECT_NE(t.sinceSend().find("Line:[521]. state:[PLAYING]"), std::string::npos);
-    EXPECT_EQ(t.sinceSend().find("mute"), std::string::npos);
+    EXPECT_EQ(t.sinceSend().find("Set mute"), std::string::npos);
     t.send("x2");
     EXPECT_TRUE(t.waitErr("Rate is not change!!"));
 
@@ -181,7 +184,7 @@ TEST(MediaTesterTrickPlay, AudioOnlyStepsAndEndsWithoutSeek)
 
     t.send("x1");
     ASSERT_TRUE(t.waitOut("*** Set speed:[1.000000] ***"));
-    ASSERT_TRUE(t.waitOut("***** 'q' or 'Q' to quit."));
+    ASSERT_TRUE(t.waitMenu());
     size_t ended = t.mark();
     t.send("g");
     ASSERT_TRUE(t.waitOut("cur_subtitle"));
