@@ -203,7 +203,12 @@ std::string Tester::sinceSend()
 bool Tester::quit()
 {
     send("q");
-    return mProc->waitExit(30s) && mProc->exitCode() == 0;
+    if (mProc->waitExit(30s) && mProc->exitCode() == 0)
+        return true;
+    std::string err = mProc->errorOutput();
+    ADD_FAILURE() << "exit code " << mProc->exitCode() << ", standard error ends:\n"
+                  << err.substr(err.size() > 4000 ? err.size() - 4000 : 0);
+    return false;
 }
 
 bool Tester::play(const std::string& uri)

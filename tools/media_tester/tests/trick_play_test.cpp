@@ -132,16 +132,17 @@ TEST(MediaTesterTrickPlay, PauseResumeAndLeaveAStepRun)
 TEST(MediaTesterTrickPlay, RateZeroStaysPausedAndMuted)
 {
     Tester t;
-    ASSERT_TRUE(t.play(media().clip));
     t.send("e");  // state-change lines on
     ASSERT_TRUE(t.waitMenu());
+    ASSERT_TRUE(t.play(media().clip));
+    ASSERT_TRUE(t.waitOut("[        playbin] old_state:[PAUSED], new_state:[PLAYING]"));
     t.send("x0");
     ASSERT_TRUE(t.waitOut("Fun:[movie_step_play_thread] Line:[593]. state:[PAUSED]"));
     ASSERT_TRUE(t.waitOut("Duration: ["));
     EXPECT_NE(t.sinceSend().find("*** Set mute in trick play.***"), std::string::npos);
     EXPECT_NE(t.sinceSend().find("Current rate: 0"), std::string::npos);
     // The thread leaves its loop at once and does not play again.
-    EXPECT_FALSE(t.waitOut("new_state:[PLAYING]", 1500ms));
+    EXPECT_FALSE(t.waitOut("new_state:[PLAYING]", 1500ms)) << t.sinceSend();
     EXPECT_EQ(t.sinceSend().find(kSeek), std::string::npos);
     // A rate seek now finds the pipeline paused, as the thread left it.
     t.send("x1");
