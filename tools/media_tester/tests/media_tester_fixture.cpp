@@ -4,6 +4,7 @@
 #include <string.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cmath>
 #include <fstream>
 #include <sstream>
@@ -113,15 +114,29 @@ Recording readRecording(const std::string& path)
     return rec;
 }
 
-double crossingsPerSecond(const Recording& rec, size_t from, size_t to)
+double toneFrequency(const Recording& rec, size_t from, size_t to)
 {
     to = std::min(to, rec.samples.size());
-    if (!rec.rate || to <= from + 1)
+    // Half periods between sign changes of clearly non-silent samples; their median
+    // ignores the odd gap a slow (sanitizer) build leaves in the stream.
+    std::vector<size_t> halfPeriods;
+    size_t last = 0;
+    int sign = 0;
+    for (size_t i = from; i < to; i++) {
+        float v = rec.samples[i];
+        if (std::fabs(v) < 0.05f)
+            continue;
+        int s = v > 0 ? 1 : -1;
+        if (sign && s != sign && last)
+            halfPeriods.push_back(i - last);
+        if (s != sign)
+            last = i;
+        sign = s;
+    }
+    if (!rec.rate || halfPeriods.size() < 10)
         return 0;
-    size_t n = 0;
-    for (size_t i = from + 1; i < to; i++)
-        n += (rec.samples[i - 1] < 0) != (rec.samples[i] < 0);
-    return n * double(rec.rate) / double(to - from);
+    std::nth_element(halfPeriods.begin(), halfPeriods.begin() + halfPeriods.size() / 2, halfPeriods.end());
+    return rec.rate / (2.0 * halfPeriods[halfPeriods.size() / 2]);
 }
 
 double peak(const Recording& rec, size_t from, size_t to)

@@ -30,8 +30,8 @@ struct Recording {
     std::vector<float> samples;
 };
 Recording readRecording(const std::string& path);
-// Sign changes per second in samples [from, to): twice the frequency of a pure tone.
-double crossingsPerSecond(const Recording& rec, size_t from, size_t to);
+// Frequency in Hz of the tone in samples [from, to), 0 when there is none.
+double toneFrequency(const Recording& rec, size_t from, size_t to);
 double peak(const Recording& rec, size_t from, size_t to);
 
 class Tester {

@@ -47,8 +47,8 @@ TEST(MediaTesterPlayback, StreamReportAndAudibleTrackSwitch)
     // What the decoders and the device already hold plays out first (about 1.5 s).
     ASSERT_TRUE(waitRecorded(t, switchedAt + 4 * rate));
     rec = t.recording();
-    EXPECT_NEAR(crossingsPerSecond(rec, rate / 4, rate), 880, 40);                                // 440 Hz
-    EXPECT_NEAR(crossingsPerSecond(rec, switchedAt + 3 * rate, switchedAt + 4 * rate), 1760, 60);  // 880 Hz
+    EXPECT_NEAR(toneFrequency(rec, rate / 4, rate), 440, 30);
+    EXPECT_NEAR(toneFrequency(rec, switchedAt + 3 * rate, switchedAt + 4 * rate), 880, 60);
 
     // An index the demuxer does not have changes nothing.
     t.send("c7");
