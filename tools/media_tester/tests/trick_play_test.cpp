@@ -35,10 +35,31 @@ TEST(MediaTesterTrickPlay, DirectRateIsAMutedSeekAndRepeatIsRefused)
     EXPECT_EQ(out.find("Duration:"), std::string::npos);  // no step thread
     t.send("x2");
     EXPECT_TRUE(t.waitErr("Rate is not change!!"));
-    // Twice the media per second of wall time: the position runs ahead of the device.
+
+    // The media runs at twice the pace of the device, which receives silence meanwhile.
     t.send("e");
-    size_t from = t.mark();
-    ASSERT_TRUE(t.waitOutFrom("Time: 0:00:1", from, 15s));
+    auto sample = [&](double* position, size_t* frames) {
+        size_t from = t.mark();
+        if (!t.waitOutFrom("Time: ", from, 5s))
+            return false;
+        size_t line = t.out().find("Time: ", from);
+        if (!t.waitOutFrom("\r", line, 5s))
+            return false;
+        *position = timeAfter(t.out().substr(line), "Time: ");
+        *frames = t.recording().samples.size();
+        return *position >= 0;
+    };
+    double p0, p1;
+    size_t f0, f1;
+    ASSERT_TRUE(sample(&p0, &f0));
+    unsigned rate = t.recording().rate;
+    ASSERT_TRUE(kavo_test::waitFor([&] { return t.recording().samples.size() >= f0 + 2 * rate; }, 10s, 50ms));
+    ASSERT_TRUE(sample(&p1, &f1));
+    double deviceSeconds = double(f1 - f0) / rate;
+    EXPECT_GT((p1 - p0) / deviceSeconds, 1.6);
+    EXPECT_LT((p1 - p0) / deviceSeconds, 2.4);
+    EXPECT_EQ(peak(t.recording(), f0, f1), 0.0);
+
     t.send("x1");
     ASSERT_TRUE(t.waitOut("Current rate: 1"));
     EXPECT_NE(t.sinceSend().find("*** Set unmute in normal play.***"), std::string::npos);
