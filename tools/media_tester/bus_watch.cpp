@@ -57,6 +57,8 @@ gboolean handle_message(GstBus*, GstMessage* msg, gpointer user_data)
     switch (GST_MESSAGE_TYPE(msg)) {
     case GST_MESSAGE_EOS:
         printf("End-Of-Stream reached.\n");
+        if (!data->pipeline)
+            break;
         stop_step_thread(data);
         gst_element_set_state(data->pipeline, GST_STATE_NULL);
         wait_state(data->pipeline, "handle_message", 448);
@@ -111,7 +113,7 @@ void analyze_streams(PlayerData* data)
         print_string_tag(tags, GST_TAG_LANGUAGE_CODE, "language");
         guint bitrate;
         if (gst_tag_list_get_uint(tags, GST_TAG_BITRATE, &bitrate))
-            printf("  bitrate: %d\n", bitrate);
+            printf("  bitrate: %d\n", (int)bitrate);
         gst_tag_list_unref(tags);
     }
 

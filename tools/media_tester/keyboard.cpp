@@ -135,6 +135,14 @@ void step_volume(PlayerData* data, double delta)
     printf("*** Set volume:[%.2f%%] done.***\n", volume * 100);
 }
 
+// The integer part of the argument selects the track.
+void select_track(const char* format, const char* property, const char* arg)
+{
+    gint track = (gint)strtod(arg, NULL);
+    printf(format, track);
+    demux_set_int(property, track);
+}
+
 void stop(PlayerData* data)
 {
     printf("*** Stop playing ***\n");
@@ -232,19 +240,9 @@ void command(TesterApp* app, const char* line)
                demux_get_int("cur-audio"), demux_get_int("no-subtitle"), demux_get_int("cur-subtitle"));
         break;
     case 'c':
-    case 'C': {
-        gint track = (gint)strtod(arg, NULL);
-        printf("*** Set audio track:[%d] ***\n", track);
-        demux_set_int("cur-audio", track);
-        break;
-    }
+    case 'C': select_track("*** Set audio track:[%d] ***\n", "cur-audio", arg); break;
     case 't':
-    case 'T': {
-        gint track = (gint)strtod(arg, NULL);
-        printf("*** Set subtitle track:[%d] ***\n", track);
-        demux_set_int("cur-subtitle", track);
-        break;
-    }
+    case 'T': select_track("*** Set subtitle track:[%d] ***\n", "cur-subtitle", arg); break;
     case 'm':
     case 'M': {
         gint mute = (gint)strtod(arg, NULL);

@@ -44,7 +44,6 @@ struct TesterApp {
     gint debug_index;
 };
 
-
 // player_core.cpp
 gint start(PlayerData* data, GstState target_state);
 void pause(PlayerData* data);

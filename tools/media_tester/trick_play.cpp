@@ -7,21 +7,21 @@
 
 namespace {
 
-// Position in seconds, kept in double precision as a running total.
+// A running total in seconds (kept in double precision) as a clock time.
 gint64 to_clock(double seconds)
 {
     return (gint64)(seconds * GST_SECOND);
 }
 
-// The end of the media, or no end when the duration is unknown.
+// The end of the media, or no end when the duration is unknown (printed as 99:99:99...).
 gint64 query_end(GstElement* pipeline)
 {
     gint64 duration;
-    if (!gst_element_query_duration(pipeline, GST_FORMAT_TIME, &duration) || duration < 0)
-        return G_MAXINT64;
+    if (!gst_element_query_duration(pipeline, GST_FORMAT_TIME, &duration))
+        duration = GST_CLOCK_TIME_NONE;
     printf("Duration: [%" GST_TIME_FORMAT "]\n", GST_TIME_ARGS(duration));
     fflush(stdout);
-    return duration;
+    return duration < 0 ? G_MAXINT64 : duration;
 }
 
 // Next step from total, kept within [0, end]; returns true when a bound was reached.
@@ -40,33 +40,37 @@ bool step_position(double* total, double step, gint64 end, bool zero_is_bound, g
     return false;
 }
 
-// Waits at most one step while the slot is paused (step_paused) or a rate of 1 ends the run.
+// The pause between two jumps, cut short when a rate of 1 ends the run (x1, stop, end of stream).
 void sleep_step(PlayerData* data, gulong micros)
 {
     for (gulong slept = 0; slept < micros && data->rate != 1.0; slept += 100 * 1000)
         g_usleep(100 * 1000);
 }
 
-// The thread only starts once the main loop has stored its handle in step_thread.
-void pass_start_gate(PlayerData* data)
+// Start of a step thread: it goes on once the main loop has stored its handle in
+// step_thread, from the current position (in seconds); false when there is none.
+bool begin_steps(PlayerData* data, double* total)
 {
     g_mutex_lock(&data->step_gate);
     g_mutex_unlock(&data->step_gate);
+    gint64 position;
+    if (!gst_element_query_position(data->pipeline, GST_FORMAT_TIME, &position)) {
+        fprintf(stderr, "Unable to retrieve current position, set speed ERROR\n");
+        data->step_thread = NULL;
+        return false;
+    }
+    *total = (double)position / GST_SECOND;
+    return true;
 }
 
 gpointer music_step_play_thread(gpointer user_data)
 {
     PlayerData* data = static_cast<PlayerData*>(user_data);
-    pass_start_gate(data);
     GstElement* pipeline = data->pipeline;
-    gint64 position;
-    if (!gst_element_query_position(pipeline, GST_FORMAT_TIME, &position)) {
-        fprintf(stderr, "Unable to retrieve current position, set speed ERROR\n");
-        data->step_thread = NULL;
+    double total;
+    if (!begin_steps(data, &total))
         return NULL;
-    }
     gint64 end = query_end(pipeline);
-    double total = (double)position / GST_SECOND;
     bool bound = false;
     double rate;
     while ((rate = data->rate) != 1.0 && !bound) {
@@ -86,18 +90,13 @@ gpointer music_step_play_thread(gpointer user_data)
 gpointer movie_step_play_thread(gpointer user_data)
 {
     PlayerData* data = static_cast<PlayerData*>(user_data);
-    pass_start_gate(data);
     GstElement* pipeline = data->pipeline;
-    gint64 position;
-    if (!gst_element_query_position(pipeline, GST_FORMAT_TIME, &position)) {
-        fprintf(stderr, "Unable to retrieve current position, set speed ERROR\n");
-        data->step_thread = NULL;
+    double total;
+    if (!begin_steps(data, &total))
         return NULL;
-    }
     gst_element_set_state(pipeline, GST_STATE_PAUSED);
     wait_state(pipeline, "movie_step_play_thread", 593);
     gint64 end = query_end(pipeline);
-    double total = (double)position / GST_SECOND;
     bool bound = false;
     double rate;
     // Each flushing seek prerolls the new position; its state wait sets the pace.
