@@ -294,11 +294,13 @@ gboolean rewatch_stdin(gpointer user_data)
 gboolean handle_keyboard(GIOChannel* source, GIOCondition, gpointer user_data)
 {
     TesterApp* app = static_cast<TesterApp*>(user_data);
-    // Lines the channel has already buffered do not wake the poll again: take them all.
+    // Lines the channel has already buffered do not wake the poll again: take them all,
+    // up to a quit command.
     GIOStatus status;
     do {
         status = handle_line(app, source);
-    } while (status == G_IO_STATUS_NORMAL && (g_io_channel_get_buffer_condition(source) & G_IO_IN));
+    } while (status == G_IO_STATUS_NORMAL && g_main_loop_is_running(app->main_loop) &&
+             (g_io_channel_get_buffer_condition(source) & G_IO_IN));
     if (status == G_IO_STATUS_NORMAL || status == G_IO_STATUS_AGAIN)
         return TRUE;
     // At end of input nothing more can come: stop watching rather than wake up for ever.
