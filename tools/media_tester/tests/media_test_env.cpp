@@ -68,6 +68,15 @@ Media makeMedia()
                        "videotestsrc num-buffers=20 ! video/x-raw,width=160,height=120,framerate=10/1 ! vp8enc "
                        "deadline=1 ! queue ! mux. audiotestsrc num-buffers=43 freq=440" +
                            vorbis + "queue ! mux. matroskamux name=mux");
+    for (const char* lang : {"en", "pt"})
+        kavo_test::writeFile(dir + "/" + lang + ".srt",
+                             std::string("1\n00:00:00,500 --> 00:00:04,500\nsubtitle ") + lang + "\n\n");
+    m.subtitled = make(dir, "subtitled.mkv", &m.error,
+                       "videotestsrc num-buffers=50 ! video/x-raw,width=160,height=120,framerate=10/1 ! vp8enc "
+                       "deadline=1 ! queue ! mux. audiotestsrc num-buffers=108" +
+                           vorbis + "queue ! mux. filesrc location=" + dir +
+                           "/en.srt ! subparse ! queue ! mux.subtitle_%u filesrc location=" + dir +
+                           "/pt.srt ! subparse ! queue ! mux.subtitle_%u matroskamux name=mux");
     m.voc = make(dir, "tone.voc", &m.error,
                  "audiotestsrc num-buffers=16 ! audio/x-raw,format=S16LE,rate=8000,channels=1 ! avmux_voc");
     return m;

@@ -12,6 +12,7 @@ struct Media {
     std::string audioOnly;  // 20 s: one Vorbis track
     std::string shortClip;  // 2 s: video and audio, for end of stream
     std::string voc;        // 2 s: Creative Voice, demuxed by libav's avdemux_voc
+    std::string subtitled;  // 5 s: video, audio and two SRT subtitle tracks
     std::string error;      // why a file could not be made, "" when all were
 };
 // Makes the media (once per build tree; later calls reuse the files) and returns their

@@ -58,6 +58,23 @@ TEST(MediaTesterPlayback, StreamReportAndAudibleTrackSwitch)
     EXPECT_EQ(t.process().errorOutput().find("CRITICAL"), std::string::npos) << t.process().errorOutput();
 }
 
+TEST(MediaTesterPlayback, SubtitleTrackSwitch)
+{
+    Tester t;
+    ASSERT_TRUE(t.play(media().subtitled));
+    ASSERT_TRUE(t.waitOut("Currently playing video stream 0, audio stream 0 and subtitle stream 0"));
+    EXPECT_NE(t.out().find("1 video stream(s), 1 audio stream(s), 2 text stream(s)"), std::string::npos);
+    t.send("t1");
+    ASSERT_TRUE(t.waitOut("*** Set subtitle track:[1] ***"));
+    t.send("g");
+    ASSERT_TRUE(t.waitOut("no_subtitle:2, cur_subtitle:1"));
+    t.send("t2");  // there is no third one
+    ASSERT_TRUE(t.waitMenu());
+    t.send("g");
+    EXPECT_TRUE(t.waitOut("no_subtitle:2, cur_subtitle:1"));
+    EXPECT_TRUE(t.quit());
+}
+
 // Debian's libav demuxers match "avdemux" too but lack the properties: reads give 0,
 // writes are skipped, and GLib has nothing to complain about.
 TEST(MediaTesterPlayback, DemuxerWithoutStreamPropertiesIsHarmless)
