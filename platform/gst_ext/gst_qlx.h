@@ -5,9 +5,10 @@
 extern "C" {
 #endif
 
-// Prints one line on standard output about GStreamer objects still alive. With GStreamer's
-// leak tracer active (GST_TRACERS=leaks) it gives their count and the most common types;
-// otherwise it says that tracing is off. Safe to call at any time after gst_init.
+// Reports the GStreamer objects still alive: with GStreamer's leak tracer active
+// (GST_TRACERS=leaks) it has the tracer log each of them (GST_DEBUG=GST_TRACER:7 shows the
+// log) and says so in one line on standard output; otherwise the line says tracing is off.
+// Safe to call at any time after gst_init.
 void gst_qlx_mem_leak(void);
 
 #ifdef __cplusplus

@@ -20,6 +20,9 @@ void free_player(PlayerData* data)
     if (data->pipeline) {
         stop_step_thread(data);
         gst_element_set_state(data->pipeline, GST_STATE_NULL);
+        // Let the bus handler see the way down to NULL, as it does after a stop.
+        while (data->pipeline && g_main_context_iteration(NULL, FALSE)) {
+        }
     }
     release_pipeline(data);
     if (data->position_timer_id)
@@ -60,6 +63,9 @@ int main(int argc, char* argv[])
     free_player(app.players[0]);
     free_player(app.players[1]);
     release_watched_elements();
+    // Sources the pipelines left on the main context still hold some of their elements.
+    while (g_main_context_iteration(NULL, FALSE)) {
+    }
     gst_deinit();
     return 0;
 }

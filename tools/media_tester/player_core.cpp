@@ -70,6 +70,11 @@ void release_pipeline(PlayerData* data)
         data->bus_watch_id = 0;
     }
     if (data->pipeline) {
+        // Messages still queued (the bus is not flushed on the way to NULL) hold their
+        // sources, the pipeline among them: drop them, or the pipeline keeps itself alive.
+        GstBus* bus = gst_element_get_bus(data->pipeline);
+        gst_bus_set_flushing(bus, TRUE);
+        gst_object_unref(bus);
         gst_object_unref(data->pipeline);
         data->pipeline = NULL;
     }

@@ -68,10 +68,11 @@ bool Tester::play(const std::string& uri)
     if (!media().error.empty())
         ADD_FAILURE() << media().error;
     send(uri);
-    if (!waitOut("[DEBUG] One URL"))
+    if (!waitOut("[DEBUG] One URL") || !waitMenu())
         return false;
     send("b");
-    return waitOut("Fun:[start] Line:[238]") && waitMenu();
+    // Started, its menu printed and its streams reported (the commands depend on them).
+    return waitOut("Fun:[start] Line:[238]") && waitMenu() && waitOut("Currently playing video stream");
 }
 
 size_t count(const std::string& text, const std::string& needle)

@@ -38,7 +38,8 @@ public:
     kavo_test::Process& process() { return *mProc; }
     std::string recordPath() const { return mDir.file("out.wav"); }
     Recording recording() const { return readRecording(recordPath()); }
-    // Plays a URI: sends it and "b", and waits until the pipeline runs.
+    // Plays a URI: sends it and "b", and waits until the pipeline runs and its streams
+    // were reported.
     bool play(const std::string& uri);
 
 private:

@@ -246,6 +246,7 @@ TEST(MediaTesterPlayback, DualDecoderAlternates)
     Tester t;
     t.send(media().clip + " " + media().audioOnly);
     ASSERT_TRUE(t.waitOut("[DEBUG] Two URLs."));
+    ASSERT_TRUE(t.waitMenu());
     t.send("b");
     ASSERT_TRUE(t.waitOut("Fun:[start] Line:[238]. state:[PLAYING]"));
     ASSERT_TRUE(t.waitOut("Fun:[start] Line:[238]. state:[PAUSED]"));

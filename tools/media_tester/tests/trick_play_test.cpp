@@ -215,14 +215,39 @@ TEST(MediaTesterTrickPlay, AudioOnlyStepsAndEndsWithoutSeek)
     EXPECT_TRUE(t.quit());
 }
 
-// Quitting in the middle of a step run leaves no thread behind (sanitizer builds check).
-TEST(MediaTesterTrickPlay, QuitDuringStepRun)
+struct QuitCase {
+    const char* name;
+    bool video;
+    const char* rate;
+};
+
+void PrintTo(const QuitCase& c, std::ostream* os)
 {
-    Tester t({"KAVO_AVDEMUX_SEEK_DELAY_MS=200"});
-    ASSERT_TRUE(t.play(media().clip));
-    t.send("x-4");
+    *os << c.name;
+}
+
+class QuitDuringStepRun : public ::testing::TestWithParam<QuitCase> {};
+
+// Quitting in the middle of a step run leaves no thread (sanitizer builds check) and no
+// pipeline, demuxer, bus or message behind (GStreamer's leak tracer checks at exit; it
+// leaves playbin's inner elements out: this GStreamer keeps its volume element once a
+// volume or mute was set, gst-play-1.0 --volume alike).
+TEST_P(QuitDuringStepRun, LeavesNothingBehind)
+{
+    const QuitCase& c = GetParam();
+    Tester t({"KAVO_AVDEMUX_SEEK_DELAY_MS=200",
+              "GST_TRACERS=leaks(filter=GstPipeline,GstQlxavdemux,GstMultiQueue,GstInputSelector,GstBus,GstMessage)"});
+    ASSERT_TRUE(t.play(c.video ? media().clip : media().audioOnly));
+    t.send("c1");  // the stream commands keep the demuxer: it must be let go as well
+    ASSERT_TRUE(t.waitMenu());
+    t.send(c.rate);
     ASSERT_TRUE(t.waitOut("Duration: ["));
     EXPECT_TRUE(t.quit());
+    EXPECT_EQ(t.process().errorOutput().find("Leaks detected"), std::string::npos) << t.process().errorOutput();
 }
+
+INSTANTIATE_TEST_SUITE_P(MediaTester, QuitDuringStepRun,
+                         ::testing::Values(QuitCase{"Video", true, "x-4"}, QuitCase{"AudioOnly", false, "x2"}),
+                         [](const ::testing::TestParamInfo<QuitCase>& info) { return std::string(info.param.name); });
 
 }  // namespace
