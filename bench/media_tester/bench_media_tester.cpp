@@ -1,9 +1,9 @@
 // media_tester against gst-play-1.0 on the same file, same plugin path and same paced audio
 // device, in the same run: time to PLAYING and time for a forward jump to land.
-//   media_tester: "b" -> "Get state done. Fun:[start] ... state:[PLAYING]"
+//   media_tester: "b" -> "Get state done. Fun:[start] ... state:[PLAYING]"; also from its start
 //                 ">" -> "Get state done. Fun:[seek_to_time] ..." (the new position prerolled)
-//   gst-play-1.0: start -> "Redistribute latency..." after "Prerolled."; right arrow -> the next
-//                 "Prerolled." (printed when the flushing seek has prerolled)
+//   gst-play-1.0: ">" (next clip) or its start -> "Redistribute latency..." after "Prerolled.";
+//                 right arrow -> the next "Prerolled." (the flushing seek has prerolled)
 #include <benchmark/benchmark.h>
 
 #include <chrono>
@@ -95,21 +95,23 @@ void BM_StartToPlaying_media_tester(benchmark::State& state)
     }
 }
 
-std::unique_ptr<PtyProcess> startGstPlay()
+// gst-play-1.0 on the clip, `count` times in its play list.
+std::unique_ptr<PtyProcess> startGstPlay(int count = 1)
 {
-    return std::make_unique<PtyProcess>(
-        std::vector<std::string>{"/usr/bin/gst-play-1.0", "--flags", "0x56", "--videosink", "fakesink sync=true", setup().path},
-        setup().env);
+    std::vector<std::string> argv = {"/usr/bin/gst-play-1.0", "--flags", "0x56", "--videosink", "fakesink sync=true"};
+    for (int i = 0; i < count; i++)
+        argv.push_back(setup().path);
+    return std::make_unique<PtyProcess>(argv, setup().env);
 }
 
 // PLAYING: after "Prerolled." the sinks go to PLAYING, which posts the latency message that
 // gst-play answers with "Redistribute latency...".
-bool waitPlaying(PtyProcess& p)
+bool waitPlaying(PtyProcess& p, size_t from = 0)
 {
     return kavo_test::waitFor(
         [&] {
             std::string out = p.output();
-            size_t prerolled = out.find("Prerolled.");
+            size_t prerolled = out.find("Prerolled.", from);
             return prerolled != std::string::npos && out.find("Redistribute latency", prerolled) != std::string::npos;
         },
         20s, 1ms);
@@ -122,6 +124,22 @@ void BM_StartToPlaying_gst_play(benchmark::State& state)
         auto p = startGstPlay();
         if (!waitPlaying(*p))
             state.SkipWithError("no position");
+        state.SetIterationTime(seconds(t0));
+    }
+}
+
+// The counterpart of "b" in a running program: ">" (next in the play list, the same clip)
+// to PLAYING.
+void BM_PlayToPlaying_gst_play(benchmark::State& state)
+{
+    auto p = startGstPlay(int(state.max_iterations) + 1);
+    waitPlaying(*p);
+    for (auto _ : state) {
+        size_t from = p->mark();
+        auto t0 = Clock::now();
+        p->type(">");
+        if (!waitPlaying(*p, from))
+            state.SkipWithError("no PLAYING");
         state.SetIterationTime(seconds(t0));
     }
 }
@@ -173,9 +191,10 @@ void BM_Jump_gst_play(benchmark::State& state)
 
 }  // namespace
 
-BENCHMARK(BM_PlayToPlaying_media_tester)->UseManualTime()->Iterations(8)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_StartToPlaying_media_tester)->UseManualTime()->Iterations(8)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_StartToPlaying_gst_play)->UseManualTime()->Iterations(8)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_Jump_media_tester)->UseManualTime()->Iterations(8)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_Jump_gst_play)->UseManualTime()->Iterations(8)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PlayToPlaying_media_tester)->UseManualTime()->Iterations(20)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PlayToPlaying_gst_play)->UseManualTime()->Iterations(20)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_StartToPlaying_media_tester)->UseManualTime()->Iterations(20)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_StartToPlaying_gst_play)->UseManualTime()->Iterations(20)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Jump_media_tester)->UseManualTime()->Iterations(20)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Jump_gst_play)->UseManualTime()->Iterations(20)->Unit(benchmark::kMillisecond);
 BENCHMARK_MAIN();
