@@ -1,0 +1,77 @@
+// media_tester: a keyboard-driven playbin player with a dual-decoder mode and emulated
+// trick play. Everything runs on the GLib main loop except the step-play threads, at most
+// one per pipeline slot.
+#pragma once
+
+#include <gst/gst.h>
+
+#include <atomic>
+
+#define URI_SIZE 1024
+#define PLAYBIN_FLAGS 0x56  // audio, text, soft volume, native video; no video rendering
+
+struct PlayerData {
+    GstElement* pipeline;
+    GstBus* bus;
+    guint bus_watch_id;
+    gint flags;
+    gint n_video, n_audio, n_text;
+    gint current_video, current_audio, current_text;
+    gdouble last_rate;
+    // Shared with the step thread, which reads them at every step.
+    std::atomic<gdouble> rate;
+    gboolean audio_only;
+    gboolean streams_analyzed;
+    std::atomic<bool> step_paused;
+    // The running step thread; the thread clears it itself when it ends.
+    std::atomic<GThread*> step_thread;
+    // The main loop's own handle on the last step thread started, kept until joined, so a
+    // thread that cleared step_thread is still waited for before its pipeline goes away.
+    GThread* step_join;
+    GMutex step_gate;  // held while a step thread is created, so it starts after step_thread is set
+    gchar uri[URI_SIZE];
+    gint show_progress;
+    guint position_timer_id;
+};
+
+struct TesterApp {
+    PlayerData* players[2];
+    gint pipeline_count;
+    gint current_slot;
+    GIOChannel* stdin_channel;
+    guint stdin_watch_id;  // 0 while standard input is not watched
+    GMainLoop* main_loop;
+    gint debug_index;
+};
+
+// player_core.cpp
+gint start(PlayerData* data, GstState target_state);
+void pause(PlayerData* data);
+void resume(PlayerData* data);
+void seek_to_time(GstElement* pipeline, gint64 position);
+gint setupURI(const gchar* text, PlayerData* data);
+void wait_state(GstElement* pipeline, const gchar* operation, gint line);
+void release_pipeline(PlayerData* data);
+gboolean cb_print_position(gpointer user_data);
+
+// bus_watch.cpp
+gboolean handle_message(GstBus* bus, GstMessage* msg, gpointer user_data);
+void analyze_streams(PlayerData* data);
+
+// element_watch.cpp: the last platform demuxer and multiqueue seen (gpavdemux, gpMultiqueue)
+void on_element_added(GstBin* bin, GstElement* element, gpointer user_data);
+// Integer properties of gpavdemux; 0 / nothing when there is none or it lacks the property.
+gint demux_get_int(const gchar* name);
+void demux_set_int(const gchar* name, gint value);
+void release_watched_elements(void);
+
+// trick_play.cpp
+void send_seek_event_to_music_stream(PlayerData* data);
+void send_seek_event_to_movie_stream(PlayerData* data);
+void stop_step_thread(PlayerData* data);
+
+// keyboard.cpp
+void print_menu(void);
+gboolean handle_keyboard(GIOChannel* source, GIOCondition cond, gpointer user_data);
+void watch_stdin(TesterApp* app);
+
