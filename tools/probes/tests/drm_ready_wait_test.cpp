@@ -16,8 +16,9 @@ struct Timed {
 
 // Runs drm_ready_wait on a fresh empty /tmp, with the marker created first or not.
 Timed runWithPrivateTmp(bool marker) {
-    const std::string script = std::string("mount -t tmpfs kavo_drm_tmp /tmp && ") +
-                               (marker ? "touch /tmp/qlxndpdrm_completed && " : "") + "exec \"$0\"";
+    // The program is opened before the mount: the build tree itself may live under /tmp.
+    const std::string script = std::string("exec 3<\"$0\" && mount -t tmpfs kavo_drm_tmp /tmp && ") +
+                               (marker ? "touch /tmp/qlxndpdrm_completed && " : "") + "exec /proc/self/fd/3";
     auto start = std::chrono::steady_clock::now();
     RunResult r = run({hostTool("unshare"), "-m", "--propagation", "private", hostTool("sh"), "-c", script, binPath("drm_ready_wait")}, "",
                       20s);
