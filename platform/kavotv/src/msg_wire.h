@@ -39,7 +39,9 @@ bool sendFrame(int fd, const Frame& frame, const void* payload = nullptr);
 // Blocking read of one whole frame; false on end of stream, error or a bad header.
 bool recvFrame(int fd, Frame* frame, std::vector<char>* payload);
 
-// Sends one request and waits (at most timeoutMs) for the answer of kind `answer`.
-bool request(const Frame& frame, FrameKind answer, Frame* reply, int timeoutMs, std::string* error);
+// Sends one request (with frame.payloadSize bytes of payload) and waits, at most
+// timeoutMs, for the answer of kind `answer`.
+bool request(const Frame& frame, FrameKind answer, Frame* reply, int timeoutMs, std::string* error,
+             const void* payload = nullptr);
 
 }  // namespace kavotv
