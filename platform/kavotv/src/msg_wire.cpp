@@ -39,7 +39,7 @@ bool recvAll(int fd, void* data, size_t size) {
 
 std::string messageSocketPath() {
     const char* v = std::getenv("KAVO_TOS_MSG_SOCKET");
-    return v && *v ? v : "/tmp/kavotv_msg.sock";
+    return v && *v ? v : kDefaultSocket;
 }
 
 int connectService(std::string* error) {

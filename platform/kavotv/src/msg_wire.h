@@ -29,7 +29,9 @@ struct Frame {
 
 constexpr uint32_t kMaxPayload = 4096;
 
-// KAVO_TOS_MSG_SOCKET, "/tmp/kavotv_msg.sock" when unset.
+constexpr const char kDefaultSocket[] = "/tmp/kavotv_msg.sock";
+
+// KAVO_TOS_MSG_SOCKET, kDefaultSocket when unset.
 std::string messageSocketPath();
 
 // A connected socket to the service, or -1 with *error set.
