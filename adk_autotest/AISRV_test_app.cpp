@@ -310,23 +310,21 @@ void addToFav(U32 * /*no_of_test_parm*/)
     FavRequest r;
     if (!begin_fav_test(&r))
         return;
-    U32 db = r.db, group = r.group;
-    U16 major = r.major, minor = r.minor;
     // Without the service the entry holds another one: changing its groups would be wrong.
-    if (lookup_in_group(db, major, minor, AISRV_FAV_GROUP_ALL) != AFW_SUCCESS) {
+    if (lookup_in_group(r.db, r.major, r.minor, AISRV_FAV_GROUP_ALL) != AFW_SUCCESS) {
         printf("AISRV_get_service_by_no FAIL \n");
         testFailFunction();
         return;
     }
     printf("Get Service By Number PASS \n");
     service_index = service_info[0].service_rec;
-    if (AISRV_modify_group(AISRV_ADD_TO_GROUP, group, &service_info[0]) != AFW_SUCCESS) {
+    if (AISRV_modify_group(AISRV_ADD_TO_GROUP, r.group, &service_info[0]) != AFW_SUCCESS) {
         printf("Test: Add to Group Failed \n");
         testFailFunction();
     } else {
         printf("Test: Add to Group PASS \n");
     }
-    if (lookup_in_group(db, major, minor, group) != AFW_SUCCESS) {
+    if (lookup_in_group(r.db, r.major, r.minor, r.group) != AFW_SUCCESS) {
         printf("AISRV_get_service_by_no FAIL \n");
         testFailFunction();
     } else {
@@ -340,21 +338,19 @@ void removeFavService(U32 * /*no_of_test_parm*/)
     FavRequest r;
     if (!begin_fav_test(&r))
         return;
-    U32 db = r.db, group = r.group;
-    U16 major = r.major, minor = r.minor;
-    if (lookup_in_group(db, major, minor, group) != AFW_SUCCESS) {
+    if (lookup_in_group(r.db, r.major, r.minor, r.group) != AFW_SUCCESS) {
         printf("AISRV_get_service_by_no FAIL \n");
         return;
     }
     print_srv_info(&service_info[0]);
     service_index = service_info[0].service_rec;
-    if (AISRV_modify_group(AISRV_DELETE_FROM_GROUP, group, &service_info[0]) != AFW_SUCCESS) {
+    if (AISRV_modify_group(AISRV_DELETE_FROM_GROUP, r.group, &service_info[0]) != AFW_SUCCESS) {
         printf("Test: Add to Group Failed \n");
         testFailFunction();
     } else {
         printf("Test: Delete From Group PASS \n");
     }
-    if (lookup_in_group(db, major, minor, group) == AFW_SUCCESS) {
+    if (lookup_in_group(r.db, r.major, r.minor, r.group) == AFW_SUCCESS) {
         print_srv_info(&service_info[0]);
         testFailFunction();
     } else {

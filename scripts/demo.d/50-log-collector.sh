@@ -25,7 +25,8 @@ wait_for() {
 }
 said() { grep -q -- "$1" "$out/log_collector.out"; }
 said_twice() { [ "$(grep -c -- "$1" "$out/log_collector.out")" -ge 2 ]; }
-has_log_file() { ls "$1" 2>/dev/null | grep -q '^kavolog_.*[0-9]\.txt$'; }
+# has_log_file DIR [PREFIX]: DIR holds a logcat file (kavolog_PREFIX...<digit>.txt).
+has_log_file() { ls "$1" 2>/dev/null | grep -q "^kavolog_${2:-}.*[0-9]\.txt\$"; }
 
 seed=$work/seed
 mkdir -p "$work/root" "$seed/tvos/bin" "$seed/midbase/base" "$seed/fakebin" "$seed/userdata" \
@@ -48,8 +49,8 @@ sleep 4
 : > "$r/mnt/usb/STICK_A/kavolog/stop"
 wait_for 10 said "{LOGOUT:01087}"
 wait_for 20 said_twice "{LOGOUT:01456}"
+wait_for 10 has_log_file "$r/mnt/usb/STICK_A/kavolog/" 0002_
 echo "demo: collection restarted on STICK_A; replacing it by STICK_B"
-sleep 3
 # One mount inside the program's namespace swaps what /mnt/usb shows, so no pass sees the
 # stick half changed; the old content stays reachable under /mnt/usb_old.
 nsenter -t "$pid" -m /bin/sh -c 'mount --bind "$1/mnt/usb" "$1/mnt/usb_old" &&

@@ -35,7 +35,7 @@ bool locate(SimState &st, AISRV_service_info_t *service, SimService **s, uint32_
 AFW_errors_t fill_range(SimState &st, const SimService &s, int64_t first, U32 count, AIEC_event_details_t *events,
                         U32 *found)
 {
-    int64_t total = sim_epg_count(s, st.clock_start);
+    int64_t total = sim_epg_count(s);
     if (first < 0)
         first = 0;
     U32 n = 0;
@@ -52,7 +52,7 @@ bool locate_event(SimState &st, const AIEC_event_details_t *from, SimService **s
         return false;
     *s = sim_find_rec(st, from->ec_event_id.ec_serv_key);
     *index = static_cast<int64_t>(from->ec_event_id.ec_evnt_key) - 1;
-    return *s != nullptr && *index >= 0 && *index < sim_epg_count(**s, st.clock_start);
+    return *s != nullptr && *index >= 0 && *index < sim_epg_count(**s);
 }
 
 }  // namespace
@@ -82,11 +82,7 @@ AFW_errors_t AIEC_get_first_n_events(AISRV_service_info_t *service, AIEC_event_d
     uint32_t index = 0;
     if (events == nullptr || found == nullptr || count == 0 || !locate(st, service, &s, &index))
         return AFW_FAILURE;
-    uint32_t total = sim_epg_count(*s, st.clock_start), n = 0;
-    for (; n < count && index + n < total; ++n)
-        fill_event(sim_epg_event(*s, st.clock_start, index + n), *s, &events[n]);
-    *found = n;
-    return AFW_SUCCESS;
+    return fill_range(st, *s, index, count, events, found);  // the event on air is always there
 }
 
 AFW_errors_t AIEC_get_last_n_events(AISRV_service_info_t *service, AIEC_event_details_t *events, U32 count,
@@ -99,7 +95,7 @@ AFW_errors_t AIEC_get_last_n_events(AISRV_service_info_t *service, AIEC_event_de
     uint32_t index = 0;
     if (events == nullptr || found == nullptr || !locate(st, service, &s, &index))
         return AFW_FAILURE;
-    int64_t total = sim_epg_count(*s, st.clock_start);
+    int64_t total = sim_epg_count(*s);
     return fill_range(st, *s, total - count, count, events, found);
 }
 
@@ -139,7 +135,7 @@ AFW_errors_t AIEC_get_total_events(AISRV_service_info_t *service, U16 *total)
     uint32_t index = 0;
     if (total == nullptr || !locate(st, service, &s, &index))
         return AFW_FAILURE;
-    *total = static_cast<U16>(sim_epg_count(*s, st.clock_start) - index);
+    *total = static_cast<U16>(sim_epg_count(*s) - index);
     return AFW_SUCCESS;
 }
 

@@ -11,14 +11,6 @@ namespace {
 
 const uint64_t kAlertDelayMs = 100;
 
-SimService *find_channel(SimState &st, const SEAChannelInfo_t &channel)
-{
-    for (SimService &s : st.db[st.input])
-        if (s.major == channel.usNumber1 && s.minor == channel.usNumber2)
-            return &s;
-    return nullptr;
-}
-
 std::string alert_text(const SEASEventInfo_t *info)
 {
     if (info == nullptr || info->stAlertText.pucPtr == nullptr)
@@ -53,7 +45,10 @@ AFW_errors_t FW_eas_callback(EEASEventType_t type, U32 /*reserved*/, SEASEventIn
         return AFW_FAILURE;
     switch (type) {
     case EAS_CHANNEL_CHANGE: {
-        SimService *target = info == nullptr ? nullptr : find_channel(st, info->stDetailsChannelInfo);
+        if (info == nullptr)
+            return AFW_FAILURE;
+        const SEAChannelInfo_t &channel = info->stDetailsChannelInfo;
+        SimService *target = sim_find_number(st, st.input, channel.usNumber1, channel.usNumber2);
         if (target == nullptr)
             return AFW_FAILURE;
         if (st.eas_original_rec == 0)

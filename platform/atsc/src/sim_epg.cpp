@@ -10,7 +10,7 @@ uint32_t schedule_start(uint32_t clock_start)
 }
 }  // namespace
 
-uint32_t sim_epg_count(const SimService &s, uint32_t /*clock_start*/)
+uint32_t sim_epg_count(const SimService &s)
 {
     return s.epg_minutes == 0 ? 0 : (kHoursBefore + kHoursAfter) * 60 / s.epg_minutes;
 }
@@ -28,7 +28,7 @@ SimEvent sim_epg_event(const SimService &s, uint32_t clock_start, uint32_t index
 
 bool sim_epg_index_at(const SimService &s, uint32_t clock_start, uint32_t now, uint32_t *index)
 {
-    uint32_t first = schedule_start(clock_start), count = sim_epg_count(s, clock_start);
+    uint32_t first = schedule_start(clock_start), count = sim_epg_count(s);
     if (count == 0 || now < first)
         return false;
     uint32_t k = (now - first) / (s.epg_minutes * 60);

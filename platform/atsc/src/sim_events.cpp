@@ -7,6 +7,7 @@
 #include <string>
 #include <mutex>
 #include <thread>
+#include <utility>
 
 #include "sim_settings.h"
 
@@ -56,6 +57,15 @@ void run()
     }
 }
 
+void enqueue(uint64_t due_ms, Entry entry)
+{
+    {
+        std::lock_guard<std::mutex> lock(g_mutex);
+        g_queue.emplace(due_ms, std::move(entry));
+    }
+    g_wake.notify_all();
+}
+
 }  // namespace
 
 void sim_events_start()
@@ -93,11 +103,7 @@ void sim_events_set_callback(frmwrk_app_cb_t cb)
 
 void sim_events_post_at(AFW_event_t event, uint64_t due_ms, std::function<bool()> action, uint32_t tag)
 {
-    {
-        std::lock_guard<std::mutex> lock(g_mutex);
-        g_queue.emplace(due_ms, Entry{event, std::move(action), tag, nullptr});
-    }
-    g_wake.notify_all();
+    enqueue(due_ms, Entry{event, std::move(action), tag, nullptr});
 }
 
 bool sim_events_cancel(uint32_t tag)
@@ -117,11 +123,7 @@ bool sim_events_cancel(uint32_t tag)
 
 void sim_events_post_text(AFW_event_t event, uint64_t delay_ms, const std::string &text)
 {
-    {
-        std::lock_guard<std::mutex> lock(g_mutex);
-        g_queue.emplace(sim_now_ms() + delay_ms, Entry{event, nullptr, 0, std::make_shared<std::string>(text)});
-    }
-    g_wake.notify_all();
+    enqueue(sim_now_ms() + delay_ms, Entry{event, nullptr, 0, std::make_shared<std::string>(text)});
 }
 
 void sim_events_post(AFW_event_t event, uint64_t delay_ms)

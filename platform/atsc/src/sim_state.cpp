@@ -73,6 +73,14 @@ SimService *sim_current(SimState &st)
     return st.current_rec == 0 ? nullptr : sim_find_rec(st, st.current_rec);
 }
 
+SimService *sim_find_number(SimState &st, uint8_t db, uint16_t major, uint16_t minor)
+{
+    for (SimService &s : st.db[db])
+        if (s.major == major && s.minor == minor)
+            return &s;
+    return nullptr;
+}
+
 bool sim_group_match(const SimService &s, uint32_t group, uint32_t frequency)
 {
     if (group == 0 || group == AISRV_FAV_GROUP_ALL)

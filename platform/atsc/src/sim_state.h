@@ -51,6 +51,8 @@ void sim_schedule_changes(SimState &st, const std::vector<SimChange> &changes);
 
 SimService *sim_find_rec(SimState &st, uint32_t rec);
 SimService *sim_current(SimState &st);
+// The service numbered major-minor in database db, whatever its flags; null when none.
+SimService *sim_find_number(SimState &st, uint8_t db, uint16_t major, uint16_t minor);
 bool sim_group_match(const SimService &s, uint32_t group, uint32_t frequency);
 bool sim_flags_match(const SimService &s, const AISRV_flag_settings_t *flags);
 bool sim_playable(const SimService &s);

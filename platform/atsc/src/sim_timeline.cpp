@@ -7,14 +7,6 @@ namespace {
 
 const uint64_t kEpgCompleteAfterUpdateMs = 1000;
 
-SimService *find_channel(SimState &st, const SimService &key)
-{
-    for (SimService &s : st.db[key.db])
-        if (s.major == key.major && s.minor == key.minor)
-            return &s;
-    return nullptr;
-}
-
 uint32_t unused_rec(const SimState &st)
 {
     uint32_t rec = 1;
@@ -27,7 +19,7 @@ uint32_t unused_rec(const SimState &st)
 
 void apply(SimState &st, const SimChange &change)
 {
-    SimService *s = find_channel(st, change.service);
+    SimService *s = sim_find_number(st, change.service.db, change.service.major, change.service.minor);
     if (change.verb == "add") {
         if (s != nullptr)
             return;

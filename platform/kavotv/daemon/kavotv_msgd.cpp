@@ -184,8 +184,8 @@ int main(int argc, char** argv) {
     if (argc == 3 && std::strcmp(argv[1], "-s") == 0) {
         path = argv[2];
     } else if (argc != 1) {
-        std::fprintf(stderr, "usage: %s [-s socket]   (default: $KAVO_TOS_MSG_SOCKET or /tmp/kavotv_msg.sock)\n",
-                     argv[0]);
+        std::fprintf(stderr, "usage: %s [-s socket]   (default: $KAVO_TOS_MSG_SOCKET or %s)\n", argv[0],
+                     kavotv::kDefaultSocket);
         return 2;
     }
     struct sigaction sa{};

@@ -39,7 +39,7 @@ bool recvAll(int fd, void* data, size_t size) {
 
 std::string messageSocketPath() {
     const char* v = std::getenv("KAVO_TOS_MSG_SOCKET");
-    return v && *v ? v : "/tmp/kavotv_msg.sock";
+    return v && *v ? v : kDefaultSocket;
 }
 
 int connectService(std::string* error) {
@@ -72,13 +72,14 @@ bool recvFrame(int fd, Frame* frame, std::vector<char>* payload) {
     return frame->payloadSize == 0 || recvAll(fd, payload->data(), frame->payloadSize);
 }
 
-bool request(const Frame& frame, FrameKind answer, Frame* reply, int timeoutMs, std::string* error) {
+bool request(const Frame& frame, FrameKind answer, Frame* reply, int timeoutMs, std::string* error,
+             const void* payload) {
     int fd = connectService(error);
     if (fd < 0) return false;
     timeval timeout{timeoutMs / 1000, (timeoutMs % 1000) * 1000};
     setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &timeout, sizeof timeout);
-    std::vector<char> payload;
-    bool ok = sendFrame(fd, frame) && recvFrame(fd, reply, &payload) && reply->kind == answer;
+    std::vector<char> ignored;
+    bool ok = sendFrame(fd, frame, payload) && recvFrame(fd, reply, &ignored) && reply->kind == answer;
     if (!ok) *error = "no answer from the message service at " + messageSocketPath();
     close(fd);
     return ok;

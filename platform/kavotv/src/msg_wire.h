@@ -29,7 +29,9 @@ struct Frame {
 
 constexpr uint32_t kMaxPayload = 4096;
 
-// KAVO_TOS_MSG_SOCKET, "/tmp/kavotv_msg.sock" when unset.
+constexpr const char kDefaultSocket[] = "/tmp/kavotv_msg.sock";
+
+// KAVO_TOS_MSG_SOCKET, kDefaultSocket when unset.
 std::string messageSocketPath();
 
 // A connected socket to the service, or -1 with *error set.
@@ -39,7 +41,9 @@ bool sendFrame(int fd, const Frame& frame, const void* payload = nullptr);
 // Blocking read of one whole frame; false on end of stream, error or a bad header.
 bool recvFrame(int fd, Frame* frame, std::vector<char>* payload);
 
-// Sends one request and waits (at most timeoutMs) for the answer of kind `answer`.
-bool request(const Frame& frame, FrameKind answer, Frame* reply, int timeoutMs, std::string* error);
+// Sends one request (with frame.payloadSize bytes of payload) and waits, at most
+// timeoutMs, for the answer of kind `answer`.
+bool request(const Frame& frame, FrameKind answer, Frame* reply, int timeoutMs, std::string* error,
+             const void* payload = nullptr);
 
 }  // namespace kavotv

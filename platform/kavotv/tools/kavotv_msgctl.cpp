@@ -17,6 +17,9 @@
 
 namespace {
 
+// The service answers at once; a bound keeps a stuck service from hanging the tool.
+constexpr int kAnswerTimeoutMs = 5000;
+
 bool parseInt(const char* text, int32_t* out) {
     errno = 0;
     char* end = nullptr;
@@ -39,17 +42,12 @@ int usage(const char* self) {
 }
 
 int post(const kavotv::Frame& frame, const std::string& payload) {
-    std::string error;
-    int fd = kavotv::connectService(&error);
     kavotv::Frame ack{};
-    std::vector<char> ignored;
-    if (fd < 0 || !kavotv::sendFrame(fd, frame, payload.data()) || !kavotv::recvFrame(fd, &ack, &ignored) ||
-        ack.kind != kavotv::kAck) {
-        std::fprintf(stderr, "kavotv_msgctl: %s\n", fd < 0 ? error.c_str() : "no answer from the message service");
-        if (fd >= 0) close(fd);
+    std::string error;
+    if (!kavotv::request(frame, kavotv::kAck, &ack, kAnswerTimeoutMs, &error, payload.data())) {
+        std::fprintf(stderr, "kavotv_msgctl: %s\n", error.c_str());
         return 1;
     }
-    close(fd);
     std::printf("delivered to %d listener(s)\n", ack.data1);
     return 0;
 }

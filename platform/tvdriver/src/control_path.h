@@ -6,10 +6,12 @@
 
 namespace tvdriver {
 
-// KAVO_TVDRIVER_CONTROL, "/tmp/kavo_tvdriver.sock" when unset; "" turns the channel off.
+constexpr const char kDefaultControlSocket[] = "/tmp/kavo_tvdriver.sock";
+
+// KAVO_TVDRIVER_CONTROL, kDefaultControlSocket when unset; "" turns the channel off.
 inline std::string controlSocketPath() {
     const char* v = std::getenv("KAVO_TVDRIVER_CONTROL");
-    return v ? v : "/tmp/kavo_tvdriver.sock";
+    return v ? v : kDefaultControlSocket;
 }
 
 }  // namespace tvdriver

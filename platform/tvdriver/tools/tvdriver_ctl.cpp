@@ -23,7 +23,7 @@ int main(int argc, char** argv) {
         std::fprintf(stderr,
                      "usage: %s [-s socket] <command...>   (socket: $KAVO_TVDRIVER_CONTROL or %s)\n"
                      "       %s help                       lists the board's commands\n",
-                     argv[0], "/tmp/kavo_tvdriver.sock", argv[0]);
+                     argv[0], tvdriver::kDefaultControlSocket, argv[0]);
         return 2;
     }
     std::string line;

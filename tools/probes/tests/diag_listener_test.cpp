@@ -144,6 +144,8 @@ TEST_F(DiagListener, ServiceDropsMalformedClientAndServesOn) {
     ASSERT_EQ(connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr), 0);
     const uint32_t header[5] = {3, 42, 0, 0, 0x7fffffff};
     ASSERT_EQ(write(fd, header, sizeof header), static_cast<ssize_t>(sizeof header));
+    timeval bound{10, 0};  // a service that keeps the connection fails the test, not hangs it
+    ASSERT_EQ(setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &bound, sizeof bound), 0);
     char c = 0;
     EXPECT_EQ(read(fd, &c, 1), 0);  // the service hung up on it
     close(fd);
