@@ -204,7 +204,7 @@ TEST_F(AudioThreadTest, FullQueueDropsTheBlockAfterTheTimeout)
         audio.queueAudio(id(1), pcm(64, 2));  // 64 samples playing: 4 ms + 3 s
         printed = out.text();
     }
-    EXPECT_GE(std::chrono::steady_clock::now() - start, 3000ms);
+    EXPECT_GE(std::chrono::steady_clock::now() - start, 2999ms);  // whole wall-clock milliseconds
     EXPECT_NE(std::string::npos, printed.find("[FAIL] queueAudio 64 and current queue 20 loop = 0\n"));
     audio.releaseWrites();
     audio.queueAudioFinish(id(1));
@@ -251,7 +251,8 @@ TEST_F(AudioThreadTest, SilenceReportsSaidAfterItsLength)
     auto start = std::chrono::steady_clock::now();
     audio.queueSilence(id(4), 500);
     ASSERT_TRUE(waitDeliveries(2));
-    EXPECT_GE(std::chrono::steady_clock::now() - start, 500ms);
+    // The service counts whole milliseconds of the wall clock: up to 1 ms may be cut off.
+    EXPECT_GE(std::chrono::steady_clock::now() - start, 499ms);
     EXPECT_EQ((std::vector<Delivery>{{SAYING, 4, 1}, {SAID, 4, 1}}), listener.deliveries());
     EXPECT_EQ(0, audio.count(&FakeAudioThread::inits));  // a silence needs no device
 }
