@@ -21,11 +21,12 @@ wait_for() {
 }
 
 echo "--- drm_ready_wait"
+# The program is opened before /tmp is hidden: the build tree may itself live under /tmp.
 if unshare -m --propagation private true 2>/dev/null; then
   for marker in yes no; do
     start=$(date +%s%N)
     unshare -m --propagation private sh -c \
-      'mount -t tmpfs kavo_drm_demo /tmp && { [ "$1" = no ] || touch /tmp/qlxndpdrm_completed; } && exec "$0"' \
+      'exec 3<"$0" && mount -t tmpfs kavo_drm_demo /tmp && { [ "$1" = no ] || touch /tmp/qlxndpdrm_completed; } && exec /proc/self/fd/3' \
       "$bin/drm_ready_wait" "$marker" > "$out/drm_marker_$marker.txt"
     ms=$(( ($(date +%s%N) - start) / 1000000 ))
     printf '  marker %-3s -> "%s" after %d ms\n' "$marker" "$(tr -d '\n' < "$out/drm_marker_$marker.txt")" "$ms"
