@@ -24,6 +24,7 @@ struct TTSConnServer::State {
         int fd = -1;
         std::thread thread;
         bool done = false;
+        bool busy = false;    // inside onTransact: close() lets it send its reply first
         bool orphan = false;  // left running by close(): closes its own fd on exit
     };
 
@@ -67,13 +68,15 @@ void serveClient(std::shared_ptr<State> state, State::Client* client, ConnPeer p
             std::lock_guard<std::mutex> lock(state->mutex);
             if (state->closing) break;
             owner = state->owner;
+            client->busy = true;
         }
         ConnParam out;
         int result = owner->onTransact(header.code, in, &out, header.flags);
         qtts::FrameHeader reply{qtts::kMagic, static_cast<uint32_t>(result), 0, out.size()};
-        if (qtts::sendFrame(fd, reply, out.data()) != QTTS_OK) break;
+        bool sent = qtts::sendFrame(fd, reply, out.data()) == QTTS_OK;
         std::lock_guard<std::mutex> lock(state->mutex);
-        if (state->closing) break;  // closed from inside that very transaction
+        client->busy = false;
+        if (!sent || state->closing) break;  // closed while (or from inside) that transaction
     }
     shutdown(fd, SHUT_RDWR);  // the peer sees the end now; the fd is closed when reaped
     std::lock_guard<std::mutex> lock(state->mutex);
@@ -205,7 +208,8 @@ void TTSConnServer::close() {
                 it->orphan = true;
                 ++it;
             } else {
-                shutdown(it->fd, SHUT_RDWR);
+                // An idle connection is woken now; a busy one ends after its reply.
+                if (!it->busy) shutdown(it->fd, SHUT_RDWR);
                 auto next = std::next(it);
                 joinable.splice(joinable.end(), s.clients, it);
                 it = next;
