@@ -69,29 +69,17 @@ public:
     }
 };
 
-void registerHandlers(GingaClient& c, const std::string& which) {
-    bool all = which == "all";
-    bool on = true;
-    auto pick = [&](const char* name) { return all || which == name; };
-    (void)on;
-    if (pick("svc")) c.c_ginga_reg_svc_change_cb(onSvc, nullptr);
-    if (pick("applist")) c.c_ginga_reg_app_list_cb(onAppList, nullptr);
-    if (pick("appstat")) c.c_ginga_reg_app_stat_cb(onAppStat, nullptr);
-    if (pick("engstat")) c.c_ginga_eng_stat_nfy_cb(onEngStat, nullptr);
-    if (pick("resume")) c.c_ginga_reg_resume_main_tv_cb(onResume, nullptr);
-    if (pick("audio")) c.c_ginga_reg_audio_source_change_cb(onAudio);
-    if (pick("video")) c.c_ginga_reg_video_source_change_cb(onVideo);
-}
-
-void unregisterHandlers(GingaClient& c, const std::string& which) {
-    bool all = which == "all";
-    if (all || which == "svc") c.c_ginga_reg_svc_change_cb(nullptr, nullptr);
-    if (all || which == "applist") c.c_ginga_reg_app_list_cb(nullptr, nullptr);
-    if (all || which == "appstat") c.c_ginga_reg_app_stat_cb(nullptr, nullptr);
-    if (all || which == "engstat") c.c_ginga_eng_stat_nfy_cb(nullptr, nullptr);
-    if (all || which == "resume") c.c_ginga_reg_resume_main_tv_cb(nullptr, nullptr);
-    if (all || which == "audio") c.c_ginga_reg_audio_source_change_cb(nullptr);
-    if (all || which == "video") c.c_ginga_reg_video_source_change_cb(nullptr);
+// Registers this tool's handlers (on) or unregisters them: "all" or one of
+// svc, applist, appstat, engstat, resume, audio, video.
+void setHandlers(GingaClient& c, const std::string& which, bool on) {
+    auto pick = [&](const char* name) { return which == "all" || which == name; };
+    if (pick("svc")) c.c_ginga_reg_svc_change_cb(on ? onSvc : nullptr, nullptr);
+    if (pick("applist")) c.c_ginga_reg_app_list_cb(on ? onAppList : nullptr, nullptr);
+    if (pick("appstat")) c.c_ginga_reg_app_stat_cb(on ? onAppStat : nullptr, nullptr);
+    if (pick("engstat")) c.c_ginga_eng_stat_nfy_cb(on ? onEngStat : nullptr, nullptr);
+    if (pick("resume")) c.c_ginga_reg_resume_main_tv_cb(on ? onResume : nullptr, nullptr);
+    if (pick("audio")) c.c_ginga_reg_audio_source_change_cb(on ? onAudio : nullptr);
+    if (pick("video")) c.c_ginga_reg_video_source_change_cb(on ? onVideo : nullptr);
 }
 
 // Runs one command line; false when the session ends.
@@ -120,13 +108,13 @@ bool execute(GingaClient& c, const std::string& line) {
         return true;
     }
     if (cmd == "reg") {
-        registerHandlers(c, "all");
+        setHandlers(c, "all", true);
         say("reg done\n");
         return true;
     }
     if (cmd == "unreg") {
         in >> s1;
-        unregisterHandlers(c, s1.empty() ? "all" : s1);
+        setHandlers(c, s1.empty() ? "all" : s1, false);
         say("unreg done\n");
         return true;
     }
@@ -214,7 +202,7 @@ bool execute(GingaClient& c, const std::string& line) {
 int main() {
     ProcessState::self()->startThreadPool();  // notifications and death notices arrive on it
     sp<ToolClient> client = new ToolClient();
-    registerHandlers(*client, "all");
+    setHandlers(*client, "all", true);
     say("ginga_client ready\n");
     std::string line;
     while (std::getline(std::cin, line))
