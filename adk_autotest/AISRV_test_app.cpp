@@ -49,6 +49,23 @@ AFW_errors_t read_current(void)
     return entry == NULL ? AFW_FAILURE : AICN_get_current(entry);
 }
 
+// Reads the service on air into the list's first entry; a failed read fails the step (the
+// entry would still hold an older service).
+bool read_current_or_fail(void)
+{
+    if (read_current() == AFW_SUCCESS)
+        return true;
+    printf("AICN_get_current FAIL \n");
+    testFailFunction();
+    return false;
+}
+
+// True when a zapping call changed the service on air (it played, or is locked or rated).
+bool zapped(AFW_errors_t result)
+{
+    return result == AFW_SUCCESS || (result != AFW_FAILURE && (result & (AFW_CHANNEL_LOCKED | AFW_CHANNEL_RATED)));
+}
+
 AFW_errors_t total_services(U8 db, U32 group, AISRV_flag_settings_t *flags, U32 frequency, U32 *total)
 {
     *total = 0;
@@ -192,7 +209,8 @@ void deleteService(U32 * /*no_of_test_parm*/)
         printf("Test : Delete Service Pass \n ");
     else
         printf("Test : Delete Service FAIL \n ");
-    read_current();
+    if (!read_current_or_fail())
+        return;
     OSAL_task_delay(2000);
     if ((service_info[0].service_flag & AISRV_USER_DELETE_REQUEST_FLAGS) == AISRV_USER_DELETE_REQUEST_FLAGS) {
         testPassFuntion();
@@ -210,7 +228,8 @@ void skipService(U32 * /*no_of_test_parm*/)
         printf("Test: Service Id not Set, please play a channel\n");
         return;
     }
-    read_current();
+    if (!read_current_or_fail())
+        return;
     printf("Service Skipped Major No =  %d , minor Number = %d Fav group = %d \n", service_info[0].major_no,
            service_info[0].minor_no, service_info[0].fav_group);
     service_info[0].service_flag |= AISRV_SKIP_FLAG;
@@ -219,7 +238,8 @@ void skipService(U32 * /*no_of_test_parm*/)
         testFailFunction();
         return;
     }
-    read_current();
+    if (!read_current_or_fail())
+        return;
     if (service_info[0].service_flag & AISRV_SKIP_FLAG) {
         printf("Service Selected is Skipped \n");
         testPassFuntion();
@@ -259,17 +279,21 @@ void totalServiceCableAir(U32 * /*no_of_test_parm*/)
 {
     U32 before = 0, after = 0;
     printf("**************************** Total Service Cable Air ******************* \n");
-    AIFW_handle_tuner_mode_change(kAirInput);
+    // Every call must succeed: two failed totals (0 = 0) or a mode that never changed prove nothing.
+    bool ok = AIFW_handle_tuner_mode_change(kAirInput) == AFW_SUCCESS;
     OSAL_task_delay(5000);
-    default_total(kAirDatabase, AISRV_FAV_GROUP_ALL, &before);
+    ok = default_total(kAirDatabase, AISRV_FAV_GROUP_ALL, &before) == AFW_SUCCESS && ok;
     printf("Total Number Services In Air = %d \n", before);
-    AIFW_handle_tuner_mode_change(kCableInput);
+    ok = AIFW_handle_tuner_mode_change(kCableInput) == AFW_SUCCESS && ok;
     OSAL_task_delay(5000);
-    AIFW_handle_tuner_mode_change(kAirInput);
+    ok = AIFW_handle_tuner_mode_change(kAirInput) == AFW_SUCCESS && ok;
     OSAL_task_delay(5000);
-    default_total(kAirDatabase, AISRV_FAV_GROUP_ALL, &after);
+    ok = default_total(kAirDatabase, AISRV_FAV_GROUP_ALL, &after) == AFW_SUCCESS && ok;
     printf("Total Number Services In Air  Tuner mode Change= %d \n", after);
-    if (before == after) {
+    if (!ok) {
+        printf("Test: Tuner Mode Change or Total Services FAIL\n");
+        testFailFunction();
+    } else if (before == after) {
         printf("Test: PASS\n");
         testPassFuntion();
     } else {
@@ -363,8 +387,9 @@ void channelChangeFav(U32 * /*no_of_test_parm*/)
 {
     U32 total = 0;
     printf("*********************** Channel Change In Fav Group ********************** \n");
-    read_current();
-    if (service_info == NULL || default_total(kAirDatabase, AISRV_FAV_GROUP_2, &total) != AFW_SUCCESS) {
+    if (!read_current_or_fail())
+        return;
+    if (default_total(kAirDatabase, AISRV_FAV_GROUP_2, &total) != AFW_SUCCESS) {
         printf("Test:, No Service Found in the Group mentioned \n");
         testFailFunction();
         return;
@@ -379,9 +404,15 @@ void channelChangeFav(U32 * /*no_of_test_parm*/)
     change.minor_num = service_info[0].minor_no;
     ACCN_channel_change(&change);
     for (U32 i = 0; i < total + 1; ++i) {
-        AIFW_chan_up();
+        AFW_errors_t result = AIFW_chan_up();
         OSAL_task_delay(10000);
-        read_current();
+        if (!zapped(result)) {
+            printf("Test: Channel Up FAIL \n");
+            testFailFunction();
+            continue;
+        }
+        if (!read_current_or_fail())
+            continue;
         if (service_info[0].fav_group == AISRV_FAV_GROUP_2) {
             printf("Test: Correct Service Played from the Group \n");
             testPassFuntion();
@@ -406,11 +437,17 @@ void validateSkipService(U32 * /*no_of_test_parm*/)
         return;
     }
     for (U32 i = 0; i < total + 2; ++i) {
-        AIFW_chan_up();
+        AFW_errors_t result = AIFW_chan_up();
         OSAL_task_delay(5000);
-        if (read_current() == AFW_SUCCESS)
-            print_srv_info(&service_info[0]);
-        if (service_info != NULL && (service_info[0].service_flag & AISRV_SKIP_FLAG)) {
+        if (!zapped(result)) {
+            printf("Test: Channel Up FAIL \n");  // nothing was zapped: nothing to judge
+            testFailFunction();
+            continue;
+        }
+        if (!read_current_or_fail())
+            continue;
+        print_srv_info(&service_info[0]);
+        if (service_info[0].service_flag & AISRV_SKIP_FLAG) {
             printf("Test: Skipped Service being played \n");
             testFailFunction();
         } else {

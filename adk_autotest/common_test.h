@@ -5,7 +5,15 @@
 
 #include <stdio.h>
 
+#include <atomic>
+
 #include "atsc_types.h"
+
+#ifdef __FILE_NAME__
+#define ADK_SOURCE_FILE __FILE_NAME__
+#else
+#define ADK_SOURCE_FILE __FILE__
+#endif
 
 #define ADK_OBJECTIVE_SIZE 100     /* objective texts of up to 99 characters */
 #define ADK_TEST_DATA_SIZE 200     /* a command's parameter line, newline included */
@@ -38,9 +46,10 @@ extern FILE *ft;
 extern U32 read_conf_ret;
 extern enum_value_t enumdatabase[ADK_ENUM_ROWS];
 
-/* Results: objectives announced, passed and failed; steps of the current objective. */
+/* Results: objectives announced, passed and failed; steps of the current objective (also
+ * counted by the framework callback on a middleware thread). */
 extern U32 totalTestCases, totalPass, totalFail;
-extern U32 testPassLocal, testFailLocal;
+extern std::atomic<U32> testPassLocal, testFailLocal;
 extern FILE *sr;    /* "Test_Summary_ADK.html" */
 extern FILE *ac_fp; /* "Actual.txt" */
 

@@ -12,7 +12,6 @@
 #include <string.h>
 
 #include "common_test.h"
-#include "test_adk_automate.h"
 
 I8 input_data[ADK_MAX_PARAMETERS][ADK_PARAMETER_SIZE];
 I8 buff_str[256];
@@ -115,16 +114,6 @@ U32 read_configuration(const I8 *filename, test_conf_t *test_configuration_data)
         reject_command(test_configuration_data, "command name longer than 34 characters");
     read_conf_ret = 0;
     return 0;
-}
-
-U32 get_commnad_index(U32 *command_index, U32 /*major*/, U32 /*minor*/, test_conf_t *test_configuration_data,
-                      fun_ptr_t *ftr_info)
-{
-    S32 entry = adk_find_command(ftr_info, test_configuration_data->local_test_info.command_to_exe);
-    if (entry < 0)
-        return 0;
-    *command_index = static_cast<U32>(entry);
-    return 1;
 }
 
 U32 adk_split_parameters(I8 *line, BOOL trim_last_newline)

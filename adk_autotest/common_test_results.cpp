@@ -6,7 +6,7 @@
 #include "common_test.h"
 
 U32 totalTestCases = 0, totalPass = 0, totalFail = 0;
-U32 testPassLocal = 0, testFailLocal = 0;
+std::atomic<U32> testPassLocal{0}, testFailLocal{0};
 FILE *sr = NULL;
 FILE *ac_fp = NULL;
 
@@ -62,12 +62,11 @@ void LogFailResult(void)
 
 void close_objective_result(void)
 {
-    if (testFailLocal != 0)
+    U32 failed = testFailLocal.exchange(0), passed = testPassLocal.exchange(0);
+    if (failed != 0)
         LogFailResult();
-    else if (testPassLocal != 0)
+    else if (passed != 0)
         LogPassResult();
-    testPassLocal = 0;
-    testFailLocal = 0;
     if (sr != NULL)
         fflush(sr);
 }

@@ -9,11 +9,9 @@
 #include "AFW_api.h"
 #include "ATSC_service.h"
 #include "OSAL_api.h"
-#include "AISRV_test_app.h"
+#include "adk_event_recorder.h"
 
-U32 array_index = 0;
 U32 config_list = 0;
-fun_ptr_t adk_command_table[ADK_COMMAND_TABLE_SIZE];
 
 namespace {
 
@@ -23,12 +21,6 @@ const char kCompleteAutomationFiles[15][ADK_FILE_NAME_SIZE] = {
     "channel_search", "channel_nav", "service_list1", "service_list2", "service_list3",
     "mpaa", "tv_ratings", "canadian", "drrt", "service",
     "event_list", "eas_config", "psip", "systime_config", "schedule_config"};
-
-// Suites in their registration order; each appends its commands at array_index.
-typedef void (*suite_init_t)(fun_ptr_t *ftr_info, test_conf_t *test_configuration_data);
-const suite_init_t kSuites[] = {
-    ACSRC_test_init,
-};
 
 test_conf_t test_configuration_data;
 
@@ -49,6 +41,7 @@ void start_middleware(void)
             ACFW_QLX_set_custom_para(id, custom[id - 1]);
     ADK_TRACE("ATSC_Service_db_init");
     ATSC_Service_db_init();
+    ATSC_Service_set_app_listener(AppFrmCallback);  // events reach the recorder through the service layer
     if (AIFW_register_frmwrk_app_cb(ATSC_Service_event_cb) != 0)
         printf("\n%s -- %d : Error ... AIFW_register_frmwrk_app_cb()\n", ADK_SOURCE_FILE, __LINE__);
     OSAL_task_delay(2000);
@@ -98,27 +91,6 @@ void choose_from_sub_menu(const char *const *lines, const char *const *files, S3
 }
 
 }  // namespace
-
-void adk_register_command(fun_ptr_t *ftr_info, const I8 *name, test_function_t function)
-{
-    if (array_index >= ADK_COMMAND_TABLE_SIZE || strlen(name) >= ADK_COMMAND_NAME_SIZE) {
-        printf("COMMAND TABLE: cannot register \"%s\"\n", name);
-        return;
-    }
-    snprintf(ftr_info[array_index].list_of_cmd, ADK_COMMAND_NAME_SIZE, "%s", name);
-    ftr_info[array_index].function_ptr = function;
-    ++array_index;
-}
-
-S32 adk_find_command(const fun_ptr_t *ftr_info, const I8 *name)
-{
-    if (name[0] == '\0')
-        return -1;  // empty entries never match
-    for (U32 i = 0; i < ADK_COMMAND_TABLE_SIZE; ++i)
-        if (ftr_info[i].function_ptr != NULL && strcmp(ftr_info[i].list_of_cmd, name) == 0)
-            return static_cast<S32>(i);
-    return -1;
-}
 
 S32 adk_read_line(I8 *line, U32 size, U32 retry_ms)
 {
@@ -289,9 +261,7 @@ void adkTestAutomate(void)
 {
     U32 automate = 1, list_num = 0;
     BOOL automationContinue = FALSE;
-    memset(adk_command_table, 0, sizeof adk_command_table);
-    for (suite_init_t init : kSuites)
-        init(adk_command_table, &test_configuration_data);
+    adk_register_all_suites(adk_command_table, &test_configuration_data);
     build_enum_data_base();
     start_middleware();
     I8 *filename = static_cast<I8 *>(calloc(ADK_FILE_NAME_SIZE, 1));

@@ -14,7 +14,7 @@ Session runSession(const kavo_test::TempDir &dir, const std::string &input, cons
     kavo_test::ProcessOptions options;
     options.cwd = dir.path();
     options.mergeStderr = true;
-    options.env = {"ATSC_SIM_TIME_SCALE=0.0001"};
+    options.env = {"ATSC_SIM_CLOCK=simulated"};
     options.env.insert(options.env.end(), env.begin(), env.end());
     Session s;
     s.run = kavo_test::run({kavo_test::binPath("adk_autotest")}, input, std::chrono::seconds(60), options);

@@ -18,8 +18,8 @@ struct Session {
 // Copies a shipped configuration file (adk_autotest/configs/<name>) into dir.
 void copyShippedConfig(const kavo_test::TempDir &dir, const std::string &name);
 
-// Runs adk_autotest in dir with `input` on standard input, the middleware at a fast time
-// scale, and `env` added to the environment.
+// Runs adk_autotest in dir with `input` on standard input, the middleware on the simulated
+// clock, and `env` added to the environment.
 Session runSession(const kavo_test::TempDir &dir, const std::string &input, const std::vector<std::string> &env = {});
 
 // (objective text, "PASS" / "FAIL" / "" when the row has no status cell) per report row.

@@ -6,8 +6,10 @@
 #include <thread>
 #include <vector>
 
+#include "AFW_api.h"
 #include "AICS_api.h"
 #include "AICN_api.h"
+#include "sim_clock.h"
 #include "sim_faults.h"
 #include "sim_search.h"
 #include "sim_settings.h"
@@ -93,7 +95,7 @@ bool standby()
     return sim_state().standby;
 }
 
-void run_search(AICS_search_param_t p, AICS_status_cb_t callback)
+void search(AICS_search_param_t p, AICS_status_cb_t callback)
 {
     AICS_search_status_t status = {};
     status.search_type = p.cs_type;
@@ -101,7 +103,6 @@ void run_search(AICS_search_param_t p, AICS_status_cb_t callback)
     std::vector<uint32_t> channels = channels_to_visit(p);
     if (channels.empty()) {
         callback(&status, AICS_SRCH_ERROR);
-        g_running = false;
         return;
     }
     callback(&status, AICS_SRCH_STRD);
@@ -119,8 +120,20 @@ void run_search(AICS_search_param_t p, AICS_status_cb_t callback)
         search_channel(p, channels[i], &status);
         callback(&status, AICS_SRCH_PROG);
     }
+    {
+        auto lock = sim_lock();
+        if (sim_state().custom_para[EN_CUS_PARA_BLOCK_PLAY_AFTER_SCAN] != 0)
+            sim_state().tune_required = true;  // the viewer picks the first channel himself
+    }
     callback(&status, AICS_SRCH_OVER);
+}
+
+void run_search(AICS_search_param_t p, AICS_status_cb_t callback, SimClockSlot *slot)
+{
+    sim_clock_adopt(slot);
+    search(p, callback);
     g_running = false;
+    sim_clock_leave();
 }
 
 void join_finished_search()
@@ -132,6 +145,7 @@ void join_finished_search()
         g_thread = nullptr;
     }
     if (thread != nullptr) {
+        SimClockOutside outside;
         thread->join();
         delete thread;
     }
@@ -165,7 +179,7 @@ AFW_errors_t AICS_start_search(AICS_search_param_t *params, AICS_status_cb_t cal
     join_finished_search();
     g_stop = false;
     std::lock_guard<std::mutex> lock(g_mutex);
-    g_thread = new std::thread(run_search, *params, callback);
+    g_thread = new std::thread(run_search, *params, callback, sim_clock_reserve());
     return AFW_SUCCESS;
 }
 

@@ -1,16 +1,22 @@
 // Framework start and end, callback registration, zapping and tuner modes.
 #include "AFW_api.h"
 #include "AICN_api.h"
+#include "sim_clock.h"
 #include "sim_events.h"
 #include "sim_faults.h"
 #include "sim_search.h"
 #include "sim_state.h"
+
+namespace {
+const uint64_t kResetUpdateDelayMs = 500;
+}
 
 extern "C" {
 
 AFW_errors_t AIFW_init(U32 /*mode*/)
 {
     SIM_FAULT_RETURN("AIFW_init");
+    sim_clock_join();  // the thread starting the framework takes part in simulated time
     sim_events_start();
     return AFW_SUCCESS;
 }
@@ -60,6 +66,8 @@ AFW_errors_t AIFW_recall(void)
     SIM_FAULT_RETURN("AIFW_recall");
     auto lock = sim_lock();
     SimState &st = sim_state();
+    if (st.tune_required)
+        return AFW_CHANNEL_TUN_REQUIRED;
     SimService *s = sim_find_rec(st, st.previous_rec);
     if (s == nullptr || !sim_playable(*s))
         return AFW_FAILURE;
@@ -100,6 +108,8 @@ AFW_errors_t AIFW_powerTransition_request(U32 standby)
     if (standby > 1)
         return AFW_FAILURE;
     auto lock = sim_lock();
+    if (sim_state().standby == (standby == 1))
+        return AFW_FAILURE;  // already in that state: no transition to make
     sim_state().standby = standby == 1;
     return AFW_SUCCESS;
 }
@@ -121,7 +131,11 @@ AFW_errors_t AIFW_master_reset(void)
 {
     SIM_FAULT_RETURN("AIFW_master_reset");
     auto lock = sim_lock();
-    return sim_load_database(sim_state()) ? AFW_SUCCESS : AFW_FAILURE;
+    // Fails, keeping what it had, when the channel data cannot be read.
+    if (!sim_load_database(sim_state()))
+        return AFW_FAILURE;
+    sim_events_post(SERVICE_UPDATE_EVENT, kResetUpdateDelayMs);  // the service list was rebuilt
+    return AFW_SUCCESS;
 }
 
 }  // extern "C"

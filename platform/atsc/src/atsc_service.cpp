@@ -1,5 +1,7 @@
 // Service layer: start-up data, database load and the framework callback it offers the
 // application.
+#include <dlfcn.h>
+
 #include <atomic>
 
 #include "ATSC_service.h"
@@ -7,8 +9,19 @@
 #include "sim_state.h"
 
 namespace {
+
 std::atomic<frmwrk_app_cb_t> g_listener{nullptr};
+
+// Raises a process-wide flag the application defines under `name` (a 32-bit word written
+// atomically); an application without it is left alone.
+void raise_process_flag(const char *name)
+{
+    void *flag = dlsym(RTLD_DEFAULT, name);
+    if (flag != nullptr)
+        static_cast<std::atomic<U32> *>(flag)->store(1);
 }
+
+}  // namespace
 
 extern "C" {
 
@@ -36,6 +49,10 @@ void ATSC_Service_set_app_listener(frmwrk_app_cb_t listener) { g_listener.store(
 
 void ATSC_Service_event_cb(AFW_event_t event, void *param)
 {
+    if (event == ETT_UPDATE_EVENT)
+        raise_process_flag("ett_update_flag");
+    else if (event == RRT_UPDATE_EVENT)
+        raise_process_flag("rrt_update_flag");
     frmwrk_app_cb_t listener = g_listener.load();
     if (listener != nullptr)
         listener(event, param);

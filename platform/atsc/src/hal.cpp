@@ -1,6 +1,7 @@
 // Platform HAL bring-up and the OS abstraction's delay.
 #include "OSAL_api.h"
 #include "platform_hal.h"
+#include "sim_clock.h"
 #include "sim_faults.h"
 #include "sim_settings.h"
 
@@ -9,6 +10,7 @@ extern "C" {
 S32 platform_hal_initialize(U32 /*mode*/)
 {
     SIM_FAULT_RETURN("platform_hal_initialize");
+    sim_clock_join();  // the application's main thread takes part in simulated time
     return 0;
 }
 

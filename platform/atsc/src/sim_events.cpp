@@ -9,6 +9,7 @@
 #include <thread>
 #include <utility>
 
+#include "sim_clock.h"
 #include "sim_settings.h"
 
 namespace {
@@ -25,16 +26,32 @@ std::multimap<uint64_t, Entry> g_queue;  // due time -> entry, in posting order 
 frmwrk_app_cb_t g_callback = nullptr;
 bool g_running = false;
 std::thread *g_thread = nullptr;  // left to the process's end when never stopped
+SimClockSlot *g_slot = nullptr;   // the thread's place on the simulated clock
 
-void run()
+// On the simulated clock the thread waits on the clock itself; posts poke it.
+void wait_on_clock(std::unique_lock<std::mutex> &lock)
 {
+    uint64_t due = g_queue.empty() ? kSimClockNever : g_queue.begin()->first;
+    lock.unlock();
+    sim_clock_wait_until(due);
+    lock.lock();
+}
+
+void run(SimClockSlot *slot)
+{
+    sim_clock_adopt(slot);
     std::unique_lock<std::mutex> lock(g_mutex);
     while (g_running) {
-        if (g_queue.empty()) {
+        bool simulated = sim_clock_simulated();
+        if (g_queue.empty() && !simulated) {
             g_wake.wait(lock);
             continue;
         }
-        uint64_t due = g_queue.begin()->first, now = sim_now_ms();
+        uint64_t due = g_queue.empty() ? kSimClockNever : g_queue.begin()->first, now = sim_now_ms();
+        if (due > now && simulated) {
+            wait_on_clock(lock);
+            continue;
+        }
         if (due > now) {
             double real_ms = static_cast<double>(due - now) * sim_time_scale();
             g_wake.wait_for(lock, std::chrono::duration<double, std::milli>(real_ms));
@@ -55,13 +72,18 @@ void run()
         }
         lock.lock();
     }
+    lock.unlock();
+    sim_clock_leave();
 }
 
 void enqueue(uint64_t due_ms, Entry entry)
 {
+    SimClockSlot *slot;
     {
         std::lock_guard<std::mutex> lock(g_mutex);
         g_queue.emplace(due_ms, std::move(entry));
+        slot = g_slot;
+        sim_clock_poke(slot, due_ms);
     }
     g_wake.notify_all();
 }
@@ -75,7 +97,8 @@ void sim_events_start()
     if (g_running)
         return;
     g_running = true;
-    g_thread = new std::thread(run);
+    g_slot = sim_clock_reserve();
+    g_thread = new std::thread(run, g_slot);
 }
 
 void sim_events_stop()
@@ -87,9 +110,12 @@ void sim_events_stop()
         g_running = false;
         thread = g_thread;
         g_thread = nullptr;
+        sim_clock_poke(g_slot, 0);
+        g_slot = nullptr;
     }
     g_wake.notify_all();
     if (thread != nullptr) {
+        SimClockOutside outside;  // the thread needs the clock to see it must end
         thread->join();
         delete thread;
     }

@@ -6,6 +6,8 @@
 #include <cstdlib>
 #include <ctime>
 
+#include "sim_clock.h"
+
 #ifndef ATSC_SIM_DEFAULT_DB
 #define ATSC_SIM_DEFAULT_DB "channels.conf"
 #endif
@@ -45,12 +47,18 @@ std::string sim_channel_db_path()
 
 uint64_t sim_now_ms()
 {
+    if (sim_clock_simulated())
+        return sim_clock_now_ms();
     double real_ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - g_epoch).count();
     return static_cast<uint64_t>(real_ms / sim_time_scale());
 }
 
 void sim_sleep_ms(uint64_t ms)
 {
+    if (sim_clock_simulated()) {
+        sim_clock_wait_until(sim_clock_now_ms() + ms);
+        return;
+    }
     double real_ns = static_cast<double>(ms) * sim_time_scale() * 1e6;
     struct timespec left;
     left.tv_sec = static_cast<time_t>(real_ns / 1e9);

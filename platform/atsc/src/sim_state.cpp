@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "sim_epg.h"
 #include "sim_events.h"
 #include "sim_settings.h"
 
@@ -11,7 +12,9 @@ std::mutex g_mutex;
 SimState g_state;
 
 // Middleware milliseconds from a tune to its events.
-const uint64_t kPlayDelayMs = 200, kEpgUpdateDelayMs = 1000, kEpgCompleteDelayMs = 3000;
+const uint64_t kLockingDelayMs = 100, kPlayDelayMs = 200, kEpgUpdateDelayMs = 1000, kEpgCompleteDelayMs = 3000,
+               kRrtDelayMs = 2000;
+const uint32_t kTransitionTag = 0x54000000u;  // event-thread tag of the next event boundary
 const uint32_t kUnplayableFlags = AISRV_SKIP_FLAG | AISRV_USRDELETED_FLAG | AISRV_TSDELETED_FLAG |
                                   AISRV_INACTIVE_CHANNEL_FLAG;
 }  // namespace
@@ -37,6 +40,7 @@ bool sim_load_database(SimState &st)
     fresh.time_zone = st.time_zone;
     fresh.dst = st.dst;
     fresh.generation = st.generation + 1;
+    fresh.tune_count = st.tune_count;
     st = fresh;
     sim_schedule_changes(st, broadcast.changes);
     for (SimService &s : st.db[AIIN_ATSC_AIR_INPUT])
@@ -134,6 +138,30 @@ void sim_fill_info(const SimService &s, AISRV_service_info_t *out)
     sim_copy_text(s.name, &out->service_name);
 }
 
+namespace {
+
+// Queues EVENT_TRANSITION_EVENT for the end of the event now on air of the service tuned by
+// tune `tune`; each boundary queues the next while that tune lasts.
+void arm_transition(SimState &st, const SimService &s, uint32_t tune)
+{
+    uint32_t index = 0;
+    if (!sim_epg_index_at(s, st.clock_start, sim_stream_secs(st), &index))
+        return;
+    SimEvent e = sim_epg_event(s, st.clock_start, index);
+    uint32_t rec = s.rec;
+    sim_events_post_at(EVENT_TRANSITION_EVENT, sim_ms_at(st, e.start + e.duration), [rec, tune] {
+        auto lock = sim_lock();
+        SimState &now = sim_state();
+        SimService *on_air = sim_current(now);
+        if (now.tune_count != tune || on_air == nullptr || on_air->rec != rec)
+            return false;
+        arm_transition(now, *on_air, tune);
+        return true;
+    }, kTransitionTag);
+}
+
+}  // namespace
+
 AFW_errors_t sim_tune(SimState &st, SimService &s)
 {
     if (st.current_rec != s.rec)
@@ -141,11 +169,19 @@ AFW_errors_t sim_tune(SimState &st, SimService &s)
     st.current_rec = s.rec;
     st.input = s.db;
     st.audio_index = 0;
+    uint32_t tune = ++st.tune_count;
+    sim_events_cancel(kTransitionTag);
+    sim_events_post(TUNER_LOCKING_PROGRESS_EVENT, kLockingDelayMs);
     if (s.flags & AISRV_LOCK_FLAG) {
         sim_events_post(CURRENT_CHANNEL_LOCKED, kPlayDelayMs);
         return AFW_CHANNEL_LOCKED;
     }
     sim_events_post(CURRENT_CHANNEL_PLAY_SUCCESS, kPlayDelayMs);
+    arm_transition(st, s, tune);
+    if (!st.rrt_received && s.db == AIIN_ATSC_AIR_INPUT && s.type != AISRV_ANALOG_TELEVISION) {
+        st.rrt_received = true;  // the terrestrial tables carry the rating region table
+        sim_events_post(RRT_UPDATE_EVENT, kRrtDelayMs);
+    }
     if (s.epg_minutes != 0) {
         sim_events_post(EPG_UPDATE_EVENT, kEpgUpdateDelayMs);
         sim_events_post(EPG_COMPLETE_EVENT, kEpgCompleteDelayMs);
@@ -155,6 +191,8 @@ AFW_errors_t sim_tune(SimState &st, SimService &s)
 
 AFW_errors_t sim_zap(SimState &st, int direction)
 {
+    if (st.tune_required)
+        return AFW_CHANNEL_TUN_REQUIRED;
     std::vector<SimService> &db = st.db[st.input];
     int size = static_cast<int>(db.size()), at = -1;
     for (int i = 0; i < size; ++i)
@@ -200,10 +238,16 @@ AFW_errors_t sim_channel_change(SimState &st, AICN_change_param_t *param)
         return AFW_FAILURE;
     U32 group = param->grp_no == 0 ? static_cast<U32>(AISRV_FAV_GROUP_ALL) : param->grp_no;
     // A direct entry may tune a skipped service, or one outside the group it names (zapping
-    // then stays in that group); deleted services are gone.
+    // then stays in that group); deleted services are gone. A data or inactive service
+    // carries no programme: its play fails and the service on air stays.
     for (SimService &s : st.db[param->input_no])
         if (s.major == param->major_num && s.minor == param->minor_num &&
             (s.flags & (AISRV_USRDELETED_FLAG | AISRV_TSDELETED_FLAG)) == 0) {
+            if (s.type == AISRV_DIGITAL_DATA || (s.flags & AISRV_INACTIVE_CHANNEL_FLAG)) {
+                sim_events_post(CURRENT_CHANNEL_PLAY_FAILURE, kPlayDelayMs);
+                return AFW_FAILURE;
+            }
+            st.tune_required = false;
             st.nav_group = group;
             return sim_tune(st, s);
         }

@@ -34,6 +34,10 @@ struct SimState {
     uint32_t generation = 0;       // counts loads: work queued for an older load is dropped
     std::map<uint32_t, uint32_t> reminders;  // reminder id -> stream second it fires at
     uint32_t next_reminder_id = 1;
+    bool tune_required = false;    // a search ended with block_play_after_scan set: zapping
+                                   // answers "tune required" until a direct channel change
+    bool rrt_received = false;     // the rating table came with the first digital tune
+    uint32_t tune_count = 0;       // counts tunes: event boundaries of an older one are dropped
 };
 
 std::unique_lock<std::mutex> sim_lock();
@@ -60,7 +64,8 @@ bool sim_playable(const SimService &s);
 void sim_fill_info(const SimService &s, AISRV_service_info_t *out);
 void sim_copy_text(const std::string &text, multiple_lang_t *out);
 
-// Tunes a service (queues the play and EPG events); returns 0 or a channel code.
+// Tunes a service (queues the locking, play, EPG and event-boundary events); returns 0 or a
+// channel code.
 AFW_errors_t sim_tune(SimState &st, SimService &s);
 // Next (+1) or previous (-1) playable service of the current input in the zapping group.
 AFW_errors_t sim_zap(SimState &st, int direction);

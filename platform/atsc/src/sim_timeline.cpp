@@ -56,11 +56,13 @@ void sim_schedule_changes(SimState &st, const std::vector<SimChange> &changes)
             apply(sim_state(), change);
             return true;
         });
+        auto same_load = [generation] {
+            auto lock = sim_lock();
+            return sim_state().generation == generation;
+        };
+        if (change.verb == "remove")
+            sim_events_post_at(SERVICE_DELETED_EVENT, due, same_load);
         if (epg) {
-            auto same_load = [generation] {
-                auto lock = sim_lock();
-                return sim_state().generation == generation;
-            };
             sim_events_post_at(EPG_COMPLETE_EVENT, due + kEpgCompleteAfterUpdateMs, same_load);
             sim_events_post_at(ETT_UPDATE_EVENT, due + kEpgCompleteAfterUpdateMs, same_load);
         }

@@ -284,8 +284,13 @@ TEST_F(AtscSim, EventsComeFromTheMiddlewareThreadThroughTheServiceLayer)
     ASSERT_FALSE(g_events.empty());
     for (auto &e : g_events)
         EXPECT_NE(e.second, std::this_thread::get_id());
-    // Play success comes before the EPG, in time order.
-    EXPECT_EQ(g_events.front().first, CURRENT_CHANNEL_PLAY_SUCCESS);
+    // The tuner locks, then the play succeeds, before the EPG, in time order.
+    EXPECT_EQ(g_events.front().first, TUNER_LOCKING_PROGRESS_EVENT);
+    size_t i = 0;
+    while (i < g_events.size() && g_events[i].first == TUNER_LOCKING_PROGRESS_EVENT)
+        ++i;
+    ASSERT_LT(i, g_events.size());
+    EXPECT_EQ(g_events[i].first, CURRENT_CHANNEL_PLAY_SUCCESS);
 }
 
 TEST_F(AtscSim, FaultFileArmsAndDisarmsCallsWhileRunning)
