@@ -7,6 +7,9 @@
 #include <list>
 #include <mutex>
 
+#include <sys/syscall.h>
+#include <unistd.h>
+
 struct SimClockSlot {
     enum State { kRunning, kWaiting, kOutside } state = kWaiting;
     uint64_t wake = 0;             // while waiting
@@ -63,9 +66,15 @@ void wait_turn_locked(std::unique_lock<std::mutex> &lock, SimClockSlot *slot)
     slot->cv.wait(lock, [slot] { return slot->turn; });
 }
 
+// A thread that ends leaves the clock; the main thread's end is the process's, and the
+// others must not be handed the clock while the process tears its state down.
 struct ThreadSlot {
     SimClockSlot *slot = nullptr;
-    ~ThreadSlot() { sim_clock_leave(); }
+    ~ThreadSlot()
+    {
+        if (static_cast<pid_t>(syscall(SYS_gettid)) != getpid())
+            sim_clock_leave();
+    }
 };
 thread_local ThreadSlot t_slot;
 
