@@ -1,5 +1,7 @@
-// adk_autotest end to end: wall time of the three service-list files at middleware time
-// scale 0.001, and the CPU the harness uses while its tests wait (polling must sleep).
+// adk_autotest end to end: simulated middleware seconds per wall second and CPU use of the
+// "channel_nav" and "eas_config" files on the simulated clock; complete automation on the
+// simulated clock and at time scale 0.001; the service-list files; and the CPU the harness
+// uses while its tests wait in real time (polling must sleep).
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <spawn.h>
@@ -16,13 +18,24 @@ extern char **environ;
 namespace {
 
 struct RunCost {
-    double wallMs = 0, cpuMs = 0;
+    double wallMs = 0, cpuMs = 0, simulatedMs = 0;
     bool ok = false;
 };
 
-// Runs adk_autotest in dir with `input` on standard input and its console thrown away;
-// measures its wall time and the CPU time of the process and its threads.
-RunCost runHarness(const kavo_test::TempDir &dir, const std::string &input, const std::string &scale)
+const char kSimulated[] = "simulated";
+
+// Middleware time at the end of a simulated run, as the middleware reports it on stderr.
+double simulatedMs(const std::string &err)
+{
+    const std::string mark = "simulated clock at ";
+    size_t at = err.rfind(mark);
+    return at == std::string::npos ? 0 : std::stod(err.substr(at + mark.size()));
+}
+
+// Runs adk_autotest in dir with `input` on standard input and its console thrown away, on
+// the simulated clock (clock "simulated") or at a time scale; measures its wall time and the
+// CPU time of the process and its threads.
+RunCost runHarness(const kavo_test::TempDir &dir, const std::string &input, const std::string &clock)
 {
     RunCost cost;
     kavo_test::writeFile(dir.file("input.txt"), input);
@@ -30,8 +43,15 @@ RunCost runHarness(const kavo_test::TempDir &dir, const std::string &input, cons
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_addopen(&actions, 0, dir.file("input.txt").c_str(), O_RDONLY, 0);
     posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, 2, dir.file("stderr.txt").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
     posix_spawn_file_actions_addchdir_np(&actions, dir.path().c_str());
-    setenv("ATSC_SIM_TIME_SCALE", scale.c_str(), 1);
+    if (clock == kSimulated) {
+        setenv("ATSC_SIM_CLOCK", kSimulated, 1);
+        unsetenv("ATSC_SIM_TIME_SCALE");
+    } else {
+        unsetenv("ATSC_SIM_CLOCK");
+        setenv("ATSC_SIM_TIME_SCALE", clock.c_str(), 1);
+    }
     std::string program = kavo_test::binPath("adk_autotest");
     char *argv[] = {const_cast<char *>(program.c_str()), nullptr};
     auto start = std::chrono::steady_clock::now();
@@ -44,6 +64,7 @@ RunCost runHarness(const kavo_test::TempDir &dir, const std::string &input, cons
             cost.cpuMs = (usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) * 1e3 +
                          (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e3;
             cost.ok = WIFEXITED(status) && WEXITSTATUS(status) == 0;
+            cost.simulatedMs = simulatedMs(kavo_test::readFile(dir.file("stderr.txt")));
         }
     }
     posix_spawn_file_actions_destroy(&actions);
@@ -51,12 +72,12 @@ RunCost runHarness(const kavo_test::TempDir &dir, const std::string &input, cons
 }
 
 // Runs the harness once per iteration and reports its mean wall and CPU time.
-void measure(benchmark::State &state, const kavo_test::TempDir &dir, const std::string &input, const std::string &scale)
+void measure(benchmark::State &state, const kavo_test::TempDir &dir, const std::string &input, const std::string &clock)
 {
     RunCost total;
     int runs = 0;
     for (auto _ : state) {
-        RunCost cost = runHarness(dir, input, scale);
+        RunCost cost = runHarness(dir, input, clock);
         if (!cost.ok) {
             state.SkipWithError("adk_autotest failed");
             return;
@@ -64,20 +85,60 @@ void measure(benchmark::State &state, const kavo_test::TempDir &dir, const std::
         state.SetIterationTime(cost.wallMs / 1e3);
         total.wallMs += cost.wallMs;
         total.cpuMs += cost.cpuMs;
+        total.simulatedMs += cost.simulatedMs;
         ++runs;
     }
     state.counters["wall_ms"] = total.wallMs / runs;
     state.counters["cpu_ms"] = total.cpuMs / runs;
     state.counters["cpu_percent_of_wall"] = total.wallMs > 0 ? 100.0 * total.cpuMs / total.wallMs : 0;
+    if (total.simulatedMs > 0) {
+        state.counters["simulated_s"] = total.simulatedMs / runs / 1e3;
+        state.counters["simulated_s_per_wall_s"] = total.simulatedMs / total.wallMs;
+    }
 }
+
+// A scratch folder holding the shipped configuration files.
+void copyShippedConfigs(const kavo_test::TempDir &dir)
+{
+    for (const char *name : {"channel_nav", "service_list1", "service_list2", "service_list3", "eas_config"})
+        kavo_test::writeFile(dir.file(name),
+                             kavo_test::readFile(kavo_test::sourceDir() + "/adk_autotest/configs/" + name));
+}
+
+void BM_ChannelNavFile(benchmark::State &state)
+{
+    kavo_test::TempDir dir("benchadk");
+    copyShippedConfigs(dir);
+    measure(state, dir, "2\n99\n0\n", kSimulated);
+}
+BENCHMARK(BM_ChannelNavFile)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
+
+void BM_EasConfigFile(benchmark::State &state)
+{
+    kavo_test::TempDir dir("benchadk");
+    copyShippedConfigs(dir);
+    measure(state, dir, "6\n99\n0\n", kSimulated);
+}
+BENCHMARK(BM_EasConfigFile)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
+
+// Complete automation (the files that exist so far), on the simulated clock and at the
+// time scale the harness ran at before.
+void BM_CompleteAutomation(benchmark::State &state, const char *clock)
+{
+    kavo_test::TempDir dir("benchadk");
+    copyShippedConfigs(dir);
+    measure(state, dir, "10\n0\n", clock);
+}
+BENCHMARK_CAPTURE(BM_CompleteAutomation, simulated, kSimulated)
+    ->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK_CAPTURE(BM_CompleteAutomation, scale_0_001, "0.001")
+    ->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1);
 
 void BM_ServiceListFiles(benchmark::State &state)
 {
     kavo_test::TempDir dir("benchadk");
-    for (const char *name : {"service_list1", "service_list2", "service_list3"})
-        kavo_test::writeFile(dir.file(name),
-                             kavo_test::readFile(kavo_test::sourceDir() + "/adk_autotest/configs/" + name));
-    measure(state, dir, "3\n1\n3\n2\n3\n3\n99\n0\n", "0.001");
+    copyShippedConfigs(dir);
+    measure(state, dir, "3\n1\n3\n2\n3\n3\n99\n0\n", kSimulated);
 }
 BENCHMARK(BM_ServiceListFiles)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
 

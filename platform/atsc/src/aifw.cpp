@@ -1,4 +1,6 @@
 // Framework start and end, callback registration, zapping and tuner modes.
+#include <cstdio>
+
 #include "AFW_api.h"
 #include "AICN_api.h"
 #include "sim_clock.h"
@@ -26,6 +28,8 @@ AFW_errors_t AIFW_exit(void)
     SIM_FAULT_RETURN("AIFW_exit");
     sim_search_shutdown();
     sim_events_stop();
+    if (sim_clock_simulated())
+        fprintf(stderr, "atsc-sim: simulated clock at %llu ms\n", static_cast<unsigned long long>(sim_clock_now_ms()));
     sim_events_set_callback(nullptr);
     return AFW_SUCCESS;
 }
