@@ -98,20 +98,10 @@ void tuneToLastPlayed(U32 * /*no_of_test_parm*/)
     OSAL_task_delay(kChangePauseMs);
 }
 
-void print_change_param(const AICN_change_param_t &change)
-{
-    printf("channel_change.change_mode = %d \n", change.change_mode);
-    printf("channel_change.change_type = %d \n", change.change_type);
-    printf("channel_change.grp_no = %d \n", change.grp_no);
-    printf("channel_change.input no  = %d \n", change.input_no);
-    printf("Major Number Passed = [%d] , Minor Number Passed = [%d] \n", change.major_num, change.minor_num);
-}
-
 void directChannelChange(U32 * /*no_of_test_parm*/)
 {
     AICN_change_param_t change;
     adk_read_change_param(&change);
-    print_change_param(change);
     AFW_errors_t result = AIFW_channel_change(&change);
     if (result == AFW_FAILURE) {
         printf("Channel Changed Failed \n");
@@ -273,22 +263,26 @@ void validateServiceUpdate(U32 * /*no_of_test_parm*/)
     testPassFuntion();
 }
 
+// Parental and RRT forms: their flags stay set once seen.
+void validate_lasting_flag(const char *title, const std::atomic<BOOL> &flag, const char *waiting, const char *received)
+{
+    printf("%s", title);
+    if (!wait_for_flag(flag, waiting))
+        return;
+    printf("%s", received);
+    testPassFuntion();
+}
+
 void validateParentalUpdate(U32 * /*no_of_test_parm*/)
 {
-    printf("***************** Validate Parental Update  ************** \n");
-    if (!wait_for_flag(parental_update_flag, "Test: Waiting for the Parental update."))
-        return;
-    printf("Test: Parental Update Received \n");
-    testPassFuntion();
+    validate_lasting_flag("***************** Validate Parental Update  ************** \n", parental_update_flag,
+                          "Test: Waiting for the Parental update.", "Test: Parental Update Received \n");
 }
 
 void validateRRTUpdate(U32 * /*no_of_test_parm*/)
 {
-    printf("***************** Validate RRT Update  ************** \n");
-    if (!wait_for_flag(rrt_update_flag, "Test: Waiting for the RRT update."))
-        return;
-    printf("Test: RRT Update Received \n");
-    testPassFuntion();
+    validate_lasting_flag("***************** Validate RRT Update  ************** \n", rrt_update_flag,
+                          "Test: Waiting for the RRT update.", "Test: RRT Update Received \n");
 }
 
 void resetAll(U32 * /*no_of_test_parm*/)

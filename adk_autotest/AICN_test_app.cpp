@@ -31,11 +31,6 @@ void direct_Channel_Change(U32 * /*no_of_test_parm*/)
     printf("************************* Direct Channel Change ******************************\n ");
     AICN_change_param_t change;
     adk_read_change_param(&change);
-    printf("channel_change.change_mode = %d \n", change.change_mode);
-    printf("channel_change.change_type = %d \n", change.change_type);
-    printf("channel_change.grp_no = %d \n", change.grp_no);
-    printf("channel_change.input no  = %d \n", change.input_no);
-    printf("Major Number Passed = [%d] , Minor Number Passed = [%d] \n", change.major_num, change.minor_num);
     AFW_errors_t result = ACCN_channel_change(&change);
     const char *banner = NULL;
     if (result == AFW_FAILURE) {
@@ -218,6 +213,11 @@ void adk_read_change_param(AICN_change_param_t *change)
     change->input_no = enum_param(3);
     change->major_num = static_cast<UI16>(atoi(input_data[4]));
     change->minor_num = static_cast<UI16>(atoi(input_data[5]));
+    printf("channel_change.change_mode = %d \n", change->change_mode);
+    printf("channel_change.change_type = %d \n", change->change_type);
+    printf("channel_change.grp_no = %d \n", change->grp_no);
+    printf("channel_change.input no  = %d \n", change->input_no);
+    printf("Major Number Passed = [%d] , Minor Number Passed = [%d] \n", change->major_num, change->minor_num);
 }
 
 void service_Info_Channel_Change(U16 major, U16 minor)

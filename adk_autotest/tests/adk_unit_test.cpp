@@ -1,11 +1,12 @@
-// Parameter splitting, the enumeration database and the comparison of the actual-result
-// file with the expected-behaviour file.
+// Parameter splitting, the enumeration database, the comparison of the actual-result file
+// with the expected-behaviour file, and the event recorder.
 #include <gtest/gtest.h>
 #include <unistd.h>
 
 #include <string>
 #include <vector>
 
+#include "adk_event_recorder.h"
 #include "common_test.h"
 #include "test_adk_automate.h"
 #include "kavo_test_support.h"
@@ -202,6 +203,63 @@ TEST_F(AdkCompare, LongLinesAreComparedInPieces)
     EXPECT_EQ(testPassLocal, 1u);
     compare("Test P10\n" + value + "\n", ("Test P10\n" + value + "w\nTest P11\n").c_str());
     EXPECT_EQ(testFailLocal, 1u);
+}
+
+// The event recorder: which events print, set or clear which wait flag.
+struct RecorderCase {
+    AFW_event_t event;
+    std::atomic<BOOL> *flag;  // the flag it changes, or null
+    BOOL before, after;
+    bool prints;
+};
+
+void PrintTo(const RecorderCase &c, std::ostream *os) { *os << "event " << c.event; }
+
+class AdkEventRecorder : public ::testing::TestWithParam<RecorderCase> {};
+
+TEST_P(AdkEventRecorder, SetsItsFlag)
+{
+    std::atomic<BOOL> *flags[] = {&epg_update_flag,      &epg_complete_event, &service_update_flag,
+                                  &ett_flag_set,         &parental_update_flag, &event_reminder,
+                                  &ett_update_flag,      &rrt_update_flag};
+    for (auto *flag : flags)
+        *flag = GetParam().before;
+    testing::internal::CaptureStdout();
+    AppFrmCallback(GetParam().event, nullptr);
+    std::string out = testing::internal::GetCapturedStdout();
+    EXPECT_EQ(!out.empty(), GetParam().prints) << out;
+    for (auto *flag : flags)
+        EXPECT_EQ(*flag, flag == GetParam().flag ? GetParam().after : GetParam().before);
+    testPassLocal = 0;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Events, AdkEventRecorder,
+    ::testing::Values(RecorderCase{EPG_UPDATE_EVENT, &epg_update_flag, 0, 1, true},
+                      RecorderCase{EPG_COMPLETE_EVENT, &epg_complete_event, 0, 1, true},
+                      RecorderCase{SERVICE_UPDATE_EVENT, &service_update_flag, 0, 1, true},
+                      RecorderCase{TUNER_UNLOCKED_EVENT, &ett_flag_set, 1, 0, true},
+                      RecorderCase{ETT_UPDATE_EVENT, &ett_flag_set, 0, 1, true},
+                      RecorderCase{PARENTAL_BLOCKED_EVENT, &parental_update_flag, 0, 1, true},
+                      RecorderCase{PARENTAL_UNBLOCKED_EVENT, &parental_update_flag, 1, 0, true},
+                      RecorderCase{SCHEDULER_EVENT, &event_reminder, 0, 1, true},
+                      RecorderCase{RRT_UPDATE_EVENT, nullptr, 0, 0, true},  // only the service layer sets it
+                      RecorderCase{SERVICE_DELETED_EVENT, nullptr, 1, 1, false},
+                      RecorderCase{static_cast<AFW_event_t>(44), nullptr, 0, 0, false}));
+
+TEST(AdkEventRecorderText, AlertTextIsPrintedWithinItsBufferAndCountsAStep)
+{
+    testPassLocal = 0;
+    std::string text(150, 'x');
+    text[3] = '\0';  // NUL bytes are dropped
+    multiple_lang_t param = {&text[0], static_cast<U32>(text.size()), 0};
+    testing::internal::CaptureStdout();
+    AppFrmCallback(EAS_START_BLOCKING, &param);
+    std::string out = testing::internal::GetCapturedStdout();
+    EXPECT_NE(out.find("\t EAS STRING TO BE PRINTED IN APP  = " + std::string(98, 'x') + "\n"), std::string::npos)
+        << out;
+    EXPECT_EQ(testPassLocal, 2u);  // the blocking start and its text
+    testPassLocal = 0;
 }
 
 }  // namespace
