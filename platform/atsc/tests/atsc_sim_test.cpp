@@ -284,13 +284,17 @@ TEST_F(AtscSim, EventsComeFromTheMiddlewareThreadThroughTheServiceLayer)
     ASSERT_FALSE(g_events.empty());
     for (auto &e : g_events)
         EXPECT_NE(e.second, std::this_thread::get_id());
-    // The tuner locks, then the play succeeds, before the EPG, in time order.
-    EXPECT_EQ(g_events.front().first, TUNER_LOCKING_PROGRESS_EVENT);
-    size_t i = 0;
-    while (i < g_events.size() && g_events[i].first == TUNER_LOCKING_PROGRESS_EVENT)
-        ++i;
-    ASSERT_LT(i, g_events.size());
-    EXPECT_EQ(g_events[i].first, CURRENT_CHANNEL_PLAY_SUCCESS);
+    // In time order, for the channel up (the last tune): the tuner locks, the play succeeds,
+    // then the EPG comes.
+    auto last = [](AFW_event_t event) {
+        size_t i = g_events.size();
+        while (i > 0 && g_events[i - 1].first != event)
+            --i;
+        return i;
+    };
+    EXPECT_GT(last(TUNER_LOCKING_PROGRESS_EVENT), 0u);
+    EXPECT_LT(last(TUNER_LOCKING_PROGRESS_EVENT), last(CURRENT_CHANNEL_PLAY_SUCCESS));
+    EXPECT_LT(last(CURRENT_CHANNEL_PLAY_SUCCESS), last(EPG_UPDATE_EVENT));
 }
 
 TEST_F(AtscSim, FaultFileArmsAndDisarmsCallsWhileRunning)
