@@ -8,8 +8,6 @@
 
 #include <gtest/gtest.h>
 
-#include <regex>
-
 #include "adk_session.h"
 
 using adk_test::objectiveResults;
@@ -21,20 +19,13 @@ namespace {
 
 using Rows = std::vector<std::pair<std::string, std::string>>;
 
-// The console without the two lines that print file handles (addresses differ per run).
-std::string withoutHandles(const std::string &out)
-{
-    static const std::regex handles("(sr|ac_fp) = 0x[0-9a-f]+\n");
-    return std::regex_replace(out, handles, "");
-}
-
 TEST(AdkFramework, ShippedFilesPassAndFailAsTheirObjectivesSayAndRepeatExactly)
 {
     TempDir dir("adk");
     adk_test::copyShippedConfig(dir, "channel_nav");
     adk_test::copyShippedConfig(dir, "eas_config");
     const std::string input = "2\n6\n99\n0\n";
-    auto s = runSession(dir, input);  // the file waits over half an hour of middleware time
+    auto s = runSession(dir, input, {}, true);  // the file waits over half an hour of middleware time
     ASSERT_EQ(s.run.exitCode, 0) << s.run.out;
     const std::string &out = s.run.out;
 
@@ -79,11 +70,11 @@ TEST(AdkFramework, ShippedFilesPassAndFailAsTheirObjectivesSayAndRepeatExactly)
     EXPECT_EQ(countOccurrences(out, "AIFW_channel_change PASS \n"), 18u);  // nine services, twice
     EXPECT_EQ(countOccurrences(out, "------------ Channel up Sucess -------------- \n"), 5u);
 
-    // The same input gives the same console and report, whatever the load.
+    // The same input gives the same console and report, byte for byte, whatever the load.
     for (int run = 0; run < 2; ++run) {
-        auto again = runSession(dir, input);
+        auto again = runSession(dir, input, {}, true);
         ASSERT_EQ(again.run.exitCode, 0);
-        EXPECT_EQ(withoutHandles(again.run.out), withoutHandles(out));
+        EXPECT_EQ(again.run.out, out);
         EXPECT_EQ(again.report, s.report);
     }
 }

@@ -9,7 +9,8 @@ void copyShippedConfig(const kavo_test::TempDir &dir, const std::string &name)
     kavo_test::writeFile(dir.file(name), kavo_test::readFile(kavo_test::sourceDir() + "/adk_autotest/configs/" + name));
 }
 
-Session runSession(const kavo_test::TempDir &dir, const std::string &input, const std::vector<std::string> &env)
+Session runSession(const kavo_test::TempDir &dir, const std::string &input, const std::vector<std::string> &env,
+                   bool fixedAddresses)
 {
     kavo_test::ProcessOptions options;
     options.cwd = dir.path();
@@ -17,7 +18,10 @@ Session runSession(const kavo_test::TempDir &dir, const std::string &input, cons
     options.env = {"ATSC_SIM_CLOCK=simulated"};
     options.env.insert(options.env.end(), env.begin(), env.end());
     Session s;
-    s.run = kavo_test::run({kavo_test::binPath("adk_autotest")}, input, std::chrono::seconds(60), options);
+    std::vector<std::string> argv = {kavo_test::binPath("adk_autotest")};
+    if (fixedAddresses)
+        argv.insert(argv.begin(), {"/usr/bin/setarch", "-R"});
+    s.run = kavo_test::run(argv, input, std::chrono::seconds(60), options);
     s.report = kavo_test::readFile(dir.file("Test_Summary_ADK.html"));
     return s;
 }

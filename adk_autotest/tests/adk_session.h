@@ -20,7 +20,10 @@ void copyShippedConfig(const kavo_test::TempDir &dir, const std::string &name);
 
 // Runs adk_autotest in dir with `input` on standard input, the middleware on the simulated
 // clock, and `env` added to the environment.
-Session runSession(const kavo_test::TempDir &dir, const std::string &input, const std::vector<std::string> &env = {});
+// With fixedAddresses the program runs without address-space randomisation (setarch -R), so
+// the file handles it prints are the same on every run.
+Session runSession(const kavo_test::TempDir &dir, const std::string &input, const std::vector<std::string> &env = {},
+                   bool fixedAddresses = false);
 
 // (objective text, "PASS" / "FAIL" / "" when the row has no status cell) per report row.
 std::vector<std::pair<std::string, std::string>> objectiveResults(const std::string &report);
