@@ -1,5 +1,7 @@
 /* Reminders (AIPR_): the framework sends SCHEDULER_EVENT when a reminder's start time
- * comes on the stream clock. At most AIPR_MAX_REMINDERS are pending at once. */
+ * comes on the stream clock; reminders due together come one after the other, two
+ * middleware seconds apart. At most AIPR_MAX_REMINDERS are pending at once; a reload of the
+ * channel data drops them. */
 #ifndef AIPR_API_H
 #define AIPR_API_H
 

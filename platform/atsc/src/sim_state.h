@@ -34,6 +34,7 @@ struct SimState {
     uint32_t generation = 0;       // counts loads: work queued for an older load is dropped
     std::map<uint32_t, uint32_t> reminders;  // reminder id -> stream second it fires at
     uint32_t next_reminder_id = 1;
+    int64_t last_reminder_ms = -1; // when the last reminder was delivered, -1 for none
     bool tune_required = false;    // a search ended with block_play_after_scan set: zapping
                                    // answers "tune required" until a direct channel change
     bool rrt_received = false;     // the rating table came with the first digital tune

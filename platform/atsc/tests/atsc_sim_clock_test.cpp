@@ -16,6 +16,7 @@
 #include "AFW_api.h"
 #include "AICN_api.h"
 #include "AICS_api.h"
+#include "AIPR_api.h"
 #include "AIST_api.h"
 #include "ATSC_service.h"
 #include "OSAL_api.h"
@@ -229,6 +230,36 @@ TEST_F(AtscSimClock, ScriptedChangesAnnounceRemovalsAndRaiseTheProcessFlags)
     OSAL_task_delay(31000);
     EXPECT_EQ(seen(ETT_UPDATE_EVENT), 1u);
     EXPECT_EQ(ett_update_flag, 1u);
+}
+
+AFW_errors_t add_reminder(U32 start_secs)
+{
+    AIPR_details_t details = {};
+    details.rem_type = AIPR_EVT_REM;
+    details.start_local_time_secs = start_secs;
+    details.enable = TRUE;
+    AIPR_index_t id = 0;
+    return AIPR_add(&details, &id);
+}
+
+TEST_F(AtscSimClock, RemindersDueTogetherComeOneAfterTheOtherAndAReloadDropsThem)
+{
+    U32 start = stream_secs() + 60;
+    ASSERT_EQ(add_reminder(start), AFW_SUCCESS);
+    ASSERT_EQ(add_reminder(start), AFW_SUCCESS);
+    OSAL_task_delay(59999);
+    EXPECT_EQ(seen(SCHEDULER_EVENT), 0u);
+    OSAL_task_delay(1);
+    EXPECT_EQ(seen(SCHEDULER_EVENT), 1u);
+    OSAL_task_delay(1999);
+    EXPECT_EQ(seen(SCHEDULER_EVENT), 1u);
+    OSAL_task_delay(1);
+    EXPECT_EQ(seen(SCHEDULER_EVENT), 2u);
+
+    ASSERT_EQ(add_reminder(stream_secs() + 60), AFW_SUCCESS);
+    ASSERT_EQ(AIFW_master_reset(), AFW_SUCCESS);
+    OSAL_task_delay(120000);
+    EXPECT_EQ(seen(SCHEDULER_EVENT), 2u);
 }
 
 }  // namespace
