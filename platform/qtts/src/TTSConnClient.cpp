@@ -35,14 +35,26 @@ int TTSConnClient::connectLocked() {
         ::close(fd);
         return QTTS_ERR_NO_PORT;
     }
+    std::lock_guard<std::mutex> fdLock(mFdMutex);
+    if (mCancelled) {
+        ::close(fd);
+        return QTTS_ERR_IO;
+    }
     mFd = fd;
     mReader->reset(fd);
     return QTTS_OK;
 }
 
 void TTSConnClient::disconnectLocked() {
+    std::lock_guard<std::mutex> fdLock(mFdMutex);
     if (mFd >= 0) ::close(mFd);
     mFd = -1;
+}
+
+void TTSConnClient::cancel() {
+    std::lock_guard<std::mutex> fdLock(mFdMutex);
+    mCancelled = true;
+    if (mFd >= 0) shutdown(mFd, SHUT_RDWR);  // wakes a send or receive in progress
 }
 
 int TTSConnClient::transact(unsigned code, ConnParam& in, ConnParam* out, unsigned flags) {

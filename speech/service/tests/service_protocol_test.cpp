@@ -1,6 +1,7 @@
 // The speech service over its real ports: connections, commands, notifications and the
 // audio that reaches the test device.
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <unistd.h>
 
 #include "speech_service_fixture.h"
@@ -49,18 +50,25 @@ TEST_F(ServiceTest, ThreeSlotsThenTheFourthGetsAnEmptyReply) {
     EXPECT_EQ(clients[3].field("in"), "qtts.cnn.inp.1");
 }
 
-TEST_F(ServiceTest, AReconnectingProcessReplacesItsOldConnection) {
+// Its earlier life killed, a process of the same name gets the old slot back: replaced at its
+// open, or freed before that when the service noticed the death first.
+TEST_F(ServiceTest, AReconnectingProcessWhoseEarlierLifeDiedGetsItsSlotBack) {
     SpeechTestClient first;
     ASSERT_EQ(first.open(), 0);
     auto a = console();
     ASSERT_TRUE(service.waitForOutput("Open connection in:qtts.cnn.inp.1", 5s));
+    a->signal(SIGKILL);
+    ASSERT_TRUE(a->waitExit(5s));
+    size_t at = service.output().size();
     auto b = console();
+    ASSERT_TRUE(service.waitForOutput("Open connection in:qtts.cnn.inp.1", 5s, at)) << service.output();
+    const std::string out = service.output().substr(at);
     const std::string replaced = "Replace the slot[1][speech_console] from pid(" +
                                  std::to_string(a->pid()) + ") to pid(" + std::to_string(b->pid()) + ")";
-    ASSERT_TRUE(service.waitForOutput(replaced, 5s)) << service.output();
-    size_t at = service.output().find(replaced);
-    EXPECT_TRUE(service.waitForOutput("Open connection in:qtts.cnn.inp.1", 5s, at));
-    EXPECT_NE(service.output().find("Close connection", at), std::string::npos);
+    const std::string gone = "Client pid " + std::to_string(a->pid()) + " of slot 1 is gone";
+    EXPECT_TRUE(out.find(replaced) != std::string::npos ||
+                service.output().find(gone) != std::string::npos) << service.output();
+    EXPECT_NE(service.output().find("Close connection"), std::string::npos);
 }
 
 // Safety: a client naming another process's pid cannot evict that process's connection.
@@ -194,26 +202,20 @@ TEST_F(ServiceTest, DisablingWhileSpeakingReportsQueuedSentencesAndIgnoresNewOne
     EXPECT_EQ(client.count(kSaying, 3) + client.count(kSaid, 3), 0u);
 }
 
-// The device is idle again once its event log ends with the close of the last burst.
-bool deviceIdle(const std::string& events) {
-    auto list = kavo_alsa_test::readEvents(events);
-    return !list.empty() && list.back().what == "close";
-}
-
 TEST_F(ServiceTest, VolumeAtHalfHalvesThePlayedAmplitude) {
     SpeechTestClient client;
     ASSERT_EQ(client.open(), 0);
     const std::string text = "Volume check.";
     client.speak(1, text);
     ASSERT_TRUE(client.waitFor(kSaid, 1, 20s));
-    ASSERT_TRUE(waitFor([&] { return deviceIdle(service.eventsPath()); }, 10s));
+    ASSERT_TRUE(waitFor([&] { return service.deviceIdle(); }, 10s));
     const size_t boundary = kavo_alsa_test::readWav(service.wavPath()).frames();
     int32_t reply[2];
     ASSERT_EQ(client.command(8, 0x4000, reply), 0);
     EXPECT_EQ(reply[1], 0x4000);
     client.speak(2, text);
     ASSERT_TRUE(client.waitFor(kSaid, 2, 20s));
-    ASSERT_TRUE(waitFor([&] { return deviceIdle(service.eventsPath()); }, 10s));
+    ASSERT_TRUE(waitFor([&] { return service.deviceIdle(); }, 10s));
     // Out of range: refused, the volume stays.
     client.command(8, 0x9000, reply);
     EXPECT_EQ(reply[1], 0x4000);
