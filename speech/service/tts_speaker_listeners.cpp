@@ -36,3 +36,14 @@ void TTSSpeaker::Service::Listeners::capabilitiesChanged(sentence_id id) {
 void TTSSpeaker::Service::Listeners::propertiesChanged(sentence_id id) {
     deliver("propertyChanged", QTTS_RESPONSE_PROPERTIES_CHANGED, id, mService->speed());
 }
+
+// The message types are the notification codes on the wire.
+constexpr bool sameCode(_QTTS_RESPONSE_TYPE type, qtts_notification note) {
+    return static_cast<int>(type) == static_cast<int>(note);
+}
+static_assert(sameCode(QTTS_RESPONSE_SAYING, QTTS_NOTE_SAYING) && sameCode(QTTS_RESPONSE_SAID, QTTS_NOTE_SAID) &&
+                  sameCode(QTTS_RESPONSE_STOPPED, QTTS_NOTE_STOPPED) &&
+                  sameCode(QTTS_RESPONSE_VERBOSITY_CHANGED, QTTS_NOTE_VERBOSITY) &&
+                  sameCode(QTTS_RESPONSE_CAPABILITIES_CHANGED, QTTS_NOTE_CAPABILITIES) &&
+                  sameCode(QTTS_RESPONSE_PROPERTIES_CHANGED, QTTS_NOTE_PROPERTIES),
+              "message types and notification codes differ");

@@ -4,6 +4,7 @@
 #include <signal.h>
 #include <unistd.h>
 
+#include "qtts_protocol.h"
 #include "speech_service_fixture.h"
 #include "speech_test_client.h"
 
@@ -11,8 +12,9 @@ using namespace kavo_test;
 
 namespace {
 
-constexpr int32_t kSaying = 0, kSaid = 1, kStopped = 2, kVerbosity = 3, kCapabilities = 4,
-                  kProperties = 5;
+constexpr int32_t kSaying = QTTS_NOTE_SAYING, kSaid = QTTS_NOTE_SAID, kStopped = QTTS_NOTE_STOPPED,
+                  kVerbosity = QTTS_NOTE_VERBOSITY, kCapabilities = QTTS_NOTE_CAPABILITIES,
+                  kProperties = QTTS_NOTE_PROPERTIES;
 const std::string kLong =
     "This sentence is long enough to keep the speaker busy for a few seconds while the test "
     "changes things around it.";
@@ -164,11 +166,11 @@ TEST_F(ServiceTest, SetSpeedNotifiesEveryClientOnceAndARepeatNobody) {
     ASSERT_EQ(c.open(), 0);
     ASSERT_EQ(b.close(), 0);  // a gap in the slots
     int32_t reply[2] = {0, 0};
-    ASSERT_EQ(a.command(0, 2, reply), 0);
+    ASSERT_EQ(a.command(QTTS_CMD_SET_SPEED, 2, reply), 0);
     EXPECT_EQ(reply[1], 2);
-    a.command(0, 2);
+    a.command(QTTS_CMD_SET_SPEED, 2);
     // A later change, seen by both, orders every notification of the repeat before it.
-    a.command(3, 1);
+    a.command(QTTS_CMD_SET_VERBOSITY, 1);
     ASSERT_TRUE(a.waitFor(kVerbosity, 1, 5s));
     ASSERT_TRUE(c.waitFor(kVerbosity, 1, 5s));
     for (SpeechTestClient* client : {&a, &c}) {
@@ -176,7 +178,7 @@ TEST_F(ServiceTest, SetSpeedNotifiesEveryClientOnceAndARepeatNobody) {
         EXPECT_EQ(client->notifications(), expected);
     }
     int32_t get[2];
-    a.command(4, 0, get);
+    a.command(QTTS_CMD_GET_SPEED, 0, get);
     EXPECT_EQ(get[1], 2);
 }
 
@@ -187,15 +189,15 @@ TEST_F(ServiceTest, DisablingWhileSpeakingReportsQueuedSentencesAndIgnoresNewOne
     client.speak(2, kLong);
     ASSERT_TRUE(client.waitFor(kSaying, 1, 20s));
     int32_t reply[2];
-    ASSERT_EQ(client.command(2, 0, reply), 0);
+    ASSERT_EQ(client.command(QTTS_CMD_SET_ENABLE, 0, reply), 0);
     EXPECT_EQ(reply[1], 0);
     EXPECT_TRUE(client.waitFor(kSaid, 1, 5s));
     EXPECT_TRUE(client.waitFor(kSaid, 2, 5s));
     EXPECT_TRUE(client.waitFor(kCapabilities, 0, 5s));
     client.speak(3, "Not while disabled.");
-    client.command(6, 0, reply);
+    client.command(QTTS_CMD_GET_ENABLE, 0, reply);
     EXPECT_EQ(reply[1], 0);
-    client.command(2, 1);
+    client.command(QTTS_CMD_SET_ENABLE, 1);
     ASSERT_TRUE(client.waitFor(kCapabilities, 1, 5s));
     client.speak(4, "Enabled again.");
     ASSERT_TRUE(client.waitFor(kSaid, 4, 20s));
@@ -211,13 +213,13 @@ TEST_F(ServiceTest, VolumeAtHalfHalvesThePlayedAmplitude) {
     ASSERT_TRUE(waitFor([&] { return service.deviceIdle(); }, 10s));
     const size_t boundary = kavo_alsa_test::readWav(service.wavPath()).frames();
     int32_t reply[2];
-    ASSERT_EQ(client.command(8, 0x4000, reply), 0);
+    ASSERT_EQ(client.command(QTTS_CMD_SET_VOLUME, 0x4000, reply), 0);
     EXPECT_EQ(reply[1], 0x4000);
     client.speak(2, text);
     ASSERT_TRUE(client.waitFor(kSaid, 2, 20s));
     ASSERT_TRUE(waitFor([&] { return service.deviceIdle(); }, 10s));
     // Out of range: refused, the volume stays.
-    client.command(8, 0x9000, reply);
+    client.command(QTTS_CMD_SET_VOLUME, 0x9000, reply);
     EXPECT_EQ(reply[1], 0x4000);
 
     auto wav = kavo_alsa_test::readWav(service.wavPath());
@@ -275,12 +277,12 @@ TEST_F(ServiceTest, UnknownCommandIsEchoedAndGetCommandsAnswer) {
     ASSERT_EQ(client.command(12, 77, reply), 0);
     EXPECT_EQ(reply[0], 12);
     EXPECT_EQ(reply[1], 77);
-    client.command(1, 3, reply);
-    client.command(5, 0, reply);
+    client.command(QTTS_CMD_SET_LANG, 3, reply);
+    client.command(QTTS_CMD_GET_LANG, 0, reply);
     EXPECT_EQ(reply[1], 3);
-    client.command(9, 0, reply);
+    client.command(QTTS_CMD_GET_VOLUME, 0, reply);
     EXPECT_EQ(reply[1], 0x8000);
-    client.command(7, 0, reply);
+    client.command(QTTS_CMD_GET_VERBOSITY, 0, reply);
     EXPECT_EQ(reply[1], 0);
 }
 
