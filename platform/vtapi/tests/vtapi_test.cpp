@@ -13,6 +13,7 @@
 #include <thread>
 
 #include "kit_fixture.h"
+#include "synth_stream.h"
 
 using namespace vtkit_test;
 using namespace std::chrono_literals;
@@ -229,6 +230,16 @@ TEST_P(KitSpeechTest, SentenceGivesAudible16kHzSpeechInBuffersOfAtMostTheFrameSi
 
 INSTANTIATE_TEST_SUITE_P(Kit, KitSpeechTest, ::testing::Values(10000, 1024, 160));
 
+// The engine's leading silence is left out but for a short lead-in: the first buffer is heard
+// at once, and the first sound's attack is whole.
+TEST_F(KitSpeechTest, SpeechStartsRightAfterAShortLeadIn) {
+    Spoken spoken = speakAll(mHandle, kSentence);
+    size_t first = 0;
+    while (first < spoken.pcm.size() && std::abs(spoken.pcm[first]) < vtkit::SynthStream::kAudibleLevel) ++first;
+    EXPECT_EQ(vtkit::SynthStream::kLeadInSamples, first);
+    EXPECT_GT(spoken.peak(), 3000);
+}
+
 TEST_F(KitSpeechTest, SpeedShortensAndCommaPauseLengthensSpeech) {
     auto seconds = [&](int speed, int pause, const char* text) {
         EXPECT_EQ(VTAPI_SUCCESS, VTAPI_SetAttr(mHandle, VTAPI_ATTR_SPEED, speed));
@@ -244,9 +255,12 @@ TEST_F(KitSpeechTest, SpeedShortensAndCommaPauseLengthensSpeech) {
     EXPECT_GT(paused - plain, 4 * 0.4);  // four commas, 600 ms each on top of the engine's own pause
 }
 
+// Samples from the engine's first audible one on (the kit leaves out the silence before it).
 long gEngineAloneSamples = 0;
 int countEngineSamples(short* samples, int count, espeak_EVENT*) {
-    if (samples && count > 0) gEngineAloneSamples += count;
+    for (int i = 0; samples && i < count; ++i)
+        if (gEngineAloneSamples > 0 || std::abs(samples[i]) >= vtkit::SynthStream::kAudibleLevel)
+            gEngineAloneSamples++;
     return 0;
 }
 
