@@ -244,26 +244,32 @@ void AudioThread::playSilence(TTSScopedMutex& lock, const Entry& entry)
     mCurMID = 0;
 }
 
+// Called with the main mutex and the SID mutex held; returns with both held. The SID mutex is
+// let go during each pause (nothing of the entry is in use then), so a removal of its client
+// is never kept waiting; the entry may be gone afterwards, which ends the tries.
 bool AudioThread::openDevice(const Entry& entry)
 {
+    const std::shared_ptr<PcmBlock> block = entry.block;
+    const uint32_t sid = entry.id.sid;
     unsigned pause = kOpenRetryMs;
     mWaitCut = false;
     for (int attempt = 1;; ++attempt) {
-        if (device_init((int)entry.block->rate, 1))
+        if (device_init((int)block->rate, 1))
             return true;
         if (attempt == kOpenAttempts)
             return false;
         TTS_LOG(2, TTS_TAG_AUDIO, "Audio device busy or missing (try %d), again in %u ms\n", attempt, pause);
-        mWaitingSID = entry.id.sid;
-        mWaitCut = false;
+        mWaitingSID = sid;
+        mSIDMutex.unlock(true);
         const uint64_t start = TTSTime::monoMS();
         uint64_t elapsed = 0;
         while (!mFlush && !mStop && !mWaitCut && elapsed < pause) {
             mCond.wait(&mMutex, TTSTime(pause - elapsed));
             elapsed = TTSTime::monoMS() - start;
         }
+        mSIDMutex.lock(true);
         mWaitingSID = 0;
-        if (mFlush || mStop || mWaitCut)
+        if (mFlush || mStop || mWaitCut || mQueue.empty() || mQueue.front().block != block)
             return false;
         pause *= 2;
     }
