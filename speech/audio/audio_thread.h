@@ -58,7 +58,7 @@ public:
     // Removes every entry of client id.sid, after the block of it being played has stopped.
     void flushQueueBySID(sentence_id id);
     // The client sid is being removed: a producer waiting for room with its audio, and a
-    // silence of it being played, give up at once. flushQueueBySID ends the removal.
+    // silence of it or a device retry for it, give up at once. 0 (or flushQueueBySID) ends it.
     void releaseProducer(uint32_t sid);
 
     // Volume the gain ramps to (Q15, 0x8000 = unity).

@@ -153,6 +153,8 @@ void SynthThread::flushQueueBySID(sentence_id id)
     if (id.sid == mCurMID)
         TTS_LOG(1, TTS_TAG_SYNTH, "[FAIL] mCurMID = %08x is handling.\n", id.sid);
     mFlushingSID = 0;
+    if (mAudio)
+        mAudio->releaseProducer(0);  // the audio queue plays that client's blocks again until removed there
     TTS_LOG(4, TTS_TAG_SYNTH, "Delete messsage leave %d\n", (int)left);
 }
 
