@@ -57,22 +57,14 @@ bool claimName(const std::string& path, TTSConnServer::Claim claim) {
         return false;
     }
     if (claim == TTSConnServer::kTakeOver) return unlink(path.c_str()) == 0 || errno == ENOENT;
-    int probe = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    if (probe < 0) return false;
-    sockaddr_un addr{};
-    addr.sun_family = AF_UNIX;
-    memcpy(addr.sun_path, path.c_str(), path.size() + 1);
-    int rc;
-    do {
-        rc = connect(probe, reinterpret_cast<sockaddr*>(&addr), sizeof addr);
-    } while (rc != 0 && errno == EINTR);
-    const int err = errno;
-    ::close(probe);
+    int probe = qtts::connectPath(path);
     // EAGAIN: a live owner whose backlog is full.
-    if (rc == 0 || err == EAGAIN) {
+    if (probe >= 0 || errno == EAGAIN) {
+        if (probe >= 0) ::close(probe);
         errno = EADDRINUSE;
         return false;
     }
+    if (errno != ECONNREFUSED && errno != ENOENT) return false;  // no socket to probe with
     return unlink(path.c_str()) == 0 || errno == ENOENT;
 }
 
