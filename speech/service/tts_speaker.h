@@ -48,8 +48,6 @@ class TTSSpeaker::Service : public TTSConnServer {
 public:
     static constexpr int kSlotCount = 3;
     static constexpr const char* kPortName = QTTS_SERVICE_PORT;
-    // Sentences and silences waiting for synthesis, all clients together; more are refused.
-    static constexpr size_t kMaxQueuedSentences = 64;
 
     class Listeners : public Listener {
     public:
