@@ -58,8 +58,8 @@ unsigned gLastSaying = ~0u, gLastStopped = ~0u;
 
 int onNotification(void*, unsigned type, int value) {
     std::lock_guard<std::mutex> lock(gMutex);
-    if (type == 0) gLastSaying = static_cast<unsigned>(value);
-    if (type == 2) gLastStopped = static_cast<unsigned>(value);
+    if (type == QTTS_NOTE_SAYING) gLastSaying = static_cast<unsigned>(value);
+    if (type == QTTS_NOTE_STOPPED) gLastStopped = static_cast<unsigned>(value);
     gCond.notify_all();
     return 0;
 }
@@ -111,24 +111,26 @@ BENCHMARK(BM_SayToSaying)->Arg(0)->Arg(300)->UseManualTime()->Iterations(40)->Un
 
 void BM_RequestPortRoundTrip(benchmark::State& state) {
     if (!service().ok) return state.SkipWithError("speech_service did not start");
-    TTSConnClient open("qtts.srv");
+    TTSConnClient open(QTTS_SERVICE_PORT);
     ConnParam request("", 1), reply;
-    reply.resize(128);
-    if (open.transact(0, request, &reply, 0) != 0 || reply.size() == 0)
+    reply.resize(QTTS_OPEN_REPLY_ROOM);
+    if (open.transact(QTTS_CODE_OPEN, request, &reply, 0) != 0 || reply.size() == 0)
         return state.SkipWithError("no connection");
-    std::string text(static_cast<const char*>(reply.data()));
-    size_t at = text.find("in:") + 3;
-    TTSConnClient port(text.substr(at, text.find(';', at) - at).c_str());
-    int32_t command[2] = {12, 0};  // answered by an echo, changes nothing
+    const char* text = static_cast<const char*>(reply.data());
+    char inPort[QTTS_OPEN_REPLY_ROOM], id[QTTS_OPEN_REPLY_ROOM];
+    if (qtts_field(text, reply.size(), "in:", inPort, sizeof inPort) != 0 ||
+        qtts_field(text, reply.size(), "id:", id, sizeof id) != 0)
+        return state.SkipWithError("bad open reply");
+    TTSConnClient port(inPort);
+    int32_t command[2] = {QTTS_CMD_COUNT + 2, 0};  // answered by an echo, changes nothing
     for (auto _ : state) {
         ConnParam in(command, sizeof command), out;
-        out.resize(8);
-        if (port.transact(1, in, &out, 0) != 0) return state.SkipWithError("transact failed");
+        out.resize(sizeof command);
+        if (port.transact(QTTS_CODE_COMMAND, in, &out, 0) != 0) return state.SkipWithError("transact failed");
     }
-    std::string id = text.substr(text.find("id:") + 3);
-    uint32_t sid = static_cast<uint32_t>(strtoul(id.c_str(), nullptr, 16));
+    uint32_t sid = static_cast<uint32_t>(strtoul(id, nullptr, 16));
     ConnParam close(&sid, sizeof sid);
-    open.transact(1, close, nullptr, 0);
+    open.transact(QTTS_CODE_CLOSE, close, nullptr, 0);
 }
 BENCHMARK(BM_RequestPortRoundTrip)->MinTime(1.0)->Unit(benchmark::kMicrosecond);
 

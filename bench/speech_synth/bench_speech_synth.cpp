@@ -1,7 +1,10 @@
 // Speed of the synthesis path:
 //  - SayToFirstBlock: `say` of a 10-word sentence until its first PCM block is taken from
 //    the audio queue (the audio worker opens its device for it), through VTSynthThread and
-//    the real audio queue; EngineAloneFirstChunk is eSpeak NG's own first chunk.
+//    the real audio queue; EngineAloneFirstChunk is eSpeak NG's own first chunk. Both also
+//    give the time to the first audible sample (|s| >= 64) as an idle device plays it: the
+//    first block's (chunk's) time plus the samples before that one, at 16 kHz (the engine's
+//    own rate): counters audible_median_ms and audible_p90_ms.
 //  - KitRealTimeFactor: seconds of 16 kHz audio per CPU second (process CPU, so the kit's
 //    engine thread and the resampling count) for a 600-character text, against
 //    EngineAloneRealTimeFactor, eSpeak NG synthesising the same text without the kit.
@@ -9,6 +12,7 @@
 #include <espeak-ng/espeak_ng.h>
 #include <espeak-ng/speak_lib.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
@@ -16,6 +20,8 @@
 #include <ctime>
 #include <mutex>
 #include <string>
+#include <thread>
+#include <vector>
 
 #include "kavo_test_support.h"
 #include "speech_pipeline.h"
@@ -46,6 +52,17 @@ double processCpuSeconds()
 
 std::string dataDir() { return kavo_test::sourceDir() + "/platform/vtapi/ttsdata"; }
 
+constexpr int kAudibleLevel = 64;
+
+// Index of the first sample of at least kAudibleLevel, -1 when none.
+long firstAudible(const int16_t* samples, long count)
+{
+    for (long i = 0; i < count; i++)
+        if (std::abs(samples[i]) >= kAudibleLevel)
+            return i;
+    return -1;
+}
+
 // An audio queue whose device takes everything at once and notes when it is first opened.
 class InstantAudio : public AudioThread {
 public:
@@ -54,6 +71,8 @@ public:
     {
         if (mDevice == nullptr) {
             mDevice = this;
+            opened = true;
+            written = 0;
             Clock::time_point expected{};
             firstBlock.compare_exchange_strong(expected, Clock::now());
         }
@@ -62,14 +81,24 @@ public:
     int device_deinit() override
     {
         mDevice = nullptr;
+        opened = false;
         return 1;
     }
-    int device_write(const void*, int count, int* status) override
+    int device_write(const void* samples, int count, int* status) override
     {
         *status = 0;
+        if (audibleAt < 0) {
+            long at = firstAudible(static_cast<const int16_t*>(samples), count);
+            audibleAt = at >= 0 ? written + at : -1;
+        }
+        written += count;
         return count;
     }
     std::atomic<Clock::time_point> firstBlock{Clock::time_point{}};
+    // Samples written since the device opened, and the index of the first audible one.
+    std::atomic<long> written{0};
+    std::atomic<long> audibleAt{-1};
+    std::atomic<bool> opened{false};
 };
 
 class SaidCounter : public Listener {
@@ -99,9 +128,24 @@ private:
 
 // ---- eSpeak NG alone ----
 
+double percentile(std::vector<double> v, double p)
+{
+    if (v.empty())
+        return 0;
+    std::sort(v.begin(), v.end());
+    return v[std::min(v.size() - 1, static_cast<size_t>(p * v.size()))];
+}
+
+void audibleCounters(benchmark::State& state, const std::vector<double>& ms)
+{
+    state.counters["audible_median_ms"] = percentile(ms, 0.5);
+    state.counters["audible_p90_ms"] = percentile(ms, 0.9);
+}
+
 struct EngineRun {
     long samples = 0;
-    bool stopAtFirst = false;
+    long audibleAt = -1;  // index of the first audible sample
+    bool stopAtAudible = false;
     Clock::time_point first{};
 };
 EngineRun* gRun = nullptr;
@@ -112,8 +156,13 @@ int onChunk(short* samples, int count, espeak_EVENT*)
         return 0;
     if (gRun->samples == 0)
         gRun->first = Clock::now();
+    if (gRun->audibleAt < 0) {
+        long at = firstAudible(samples, count);
+        if (at >= 0)
+            gRun->audibleAt = gRun->samples + at;
+    }
     gRun->samples += count;
-    return gRun->stopAtFirst ? 1 : 0;
+    return gRun->stopAtAudible && gRun->audibleAt >= 0 ? 1 : 0;
 }
 
 void initEngineAlone()
@@ -140,13 +189,17 @@ void speakAlone(EngineRun& run, const std::string& text)
 void EngineAloneFirstChunk(benchmark::State& state)
 {
     initEngineAlone();
+    std::vector<double> audible;
     for (auto _ : state) {
         EngineRun run;
-        run.stopAtFirst = true;
+        run.stopAtAudible = true;
         Clock::time_point start = Clock::now();
         speakAlone(run, kTenWords);
-        state.SetIterationTime(std::chrono::duration<double>(run.first - start).count());
+        double first = std::chrono::duration<double>(run.first - start).count();
+        state.SetIterationTime(first);
+        audible.push_back(1000 * (first + run.audibleAt / static_cast<double>(espeak_ng_GetSampleRate())));
     }
+    audibleCounters(state, audible);
 }
 BENCHMARK(EngineAloneFirstChunk)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(50);
 
@@ -186,13 +239,21 @@ void SayToFirstBlock(benchmark::State& state)
 
     int said = 1;
     uint32_t mid = 2;
+    std::vector<double> audible;
     for (auto _ : state) {
+        // From an idle device: the previous sentence's burst has ended.
+        while (audio.opened)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
         audio.firstBlock = Clock::time_point{};
+        audio.audibleAt = -1;
         Clock::time_point start = Clock::now();
         synth.say("pico", kTenWords, sentence_id{mid++, 1, {0, 0, 0}});
         listener.waitSaid(++said);
-        state.SetIterationTime(std::chrono::duration<double>(audio.firstBlock.load() - start).count());
+        double first = std::chrono::duration<double>(audio.firstBlock.load() - start).count();
+        state.SetIterationTime(first);
+        audible.push_back(1000 * (first + audio.audibleAt / 16000.0));
     }
+    audibleCounters(state, audible);
 }
 BENCHMARK(SayToFirstBlock)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(50);
 

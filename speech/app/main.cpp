@@ -25,7 +25,7 @@ int main(int argc, char** argv)
         return status;
     tts_config_print(config);
 
-    tts_speaker_create(config);
+    status = tts_speaker_create(config);
     printf("[QLXTTS] Service stop...\n");
-    return 0;
+    return status == 0 ? 0 : 1;
 }

@@ -52,11 +52,13 @@ int ALSAAudioThread::device_init(int, int)
                              64000);
     if (err < 0) {
         TTS_LOG(4, TTS_TAG_AUDIO_ALSA, "snd_pcm_set_params (%s)\n", snd_strerror(err));
+        device_deinit();  // the next try opens it afresh
         return 0;
     }
     err = snd_pcm_wait(handle, 2000);
     if (err < 0) {
         TTS_LOG(2, TTS_TAG_AUDIO_ALSA, "snd_pcm_wait (%s)\n", snd_strerror(err));
+        device_deinit();
         return 0;
     }
     return 1;

@@ -42,6 +42,10 @@ AudioThread::AudioThread(const std::string& name, MessageThread* msg, _tts_confi
       mCurrentGain(kUnityGain),
       mLastMID(0xFFFFFFFFu),
       mLastSID(0),
+      mWaitingSID(0),
+      mWaitCut(false),
+      mDropping(false),
+      mDropped{0, 0, {0, 0, 0}},
       mMutex(TTSThread::name().c_str()),
       mSIDMutex("SID mutex"),
       mBufMutex(TTSThread::name().c_str())
@@ -92,8 +96,8 @@ void AudioThread::queueAudio(sentence_id id, const PcmContainer& pcm)
         while (mQueuedFrames >= kMaxQueuedBlocks) {
             uint64_t before = TTSTime::monoMS();
             mBufCond.wait(&mBufMutex, TTSTime(remaining));
-            if (mFlush || mStop || mFlushNotice || !mRunning)
-                return;  // the block is dropped: a flush or the end is coming
+            if (mFlush || mStop || mFlushNotice || !mRunning || id.sid == mFlushingSID)
+                return;  // the block is dropped: a flush, a removal or the end is coming
             uint64_t elapsed = TTSTime::monoMS() - before;
             if (elapsed < remaining) {
                 remaining -= elapsed;
@@ -118,7 +122,7 @@ void AudioThread::queueAudio(sentence_id id, const PcmContainer& pcm)
     TTSScopedMutex lock(&mMutex);
     TTS_LOG(4, TTS_TAG_AUDIO, "[OK][%d] queueAudio %d and current queue %d loop = %d\n", (int)mQueue.size(), count,
             (int)mQueuedFrames, loops);
-    if (!mRunning)
+    if (!mRunning || id.sid == mFlushingSID)
         return;
     auto block = std::make_shared<PcmBlock>();
     block->samples.assign(pcm.mSamples.begin(), pcm.mSamples.begin() + count);
@@ -217,6 +221,8 @@ void AudioThread::playSilence(TTSScopedMutex& lock, const Entry& entry)
     TTS_LOG(4, TTS_TAG_AUDIO, "Saying silence %p::%d dur %lld mQueuedFrames = %d\n", SIDP(id), id.mid,
             (long long)ms, (int)mQueuedFrames);
     mRetry = 3;
+    mWaitingSID = id.sid;
+    mWaitCut = false;
     lock.unlock();
     report(QTTS_RESPONSE_SAYING, id);
     mSIDMutex.unlock(true);
@@ -224,31 +230,97 @@ void AudioThread::playSilence(TTSScopedMutex& lock, const Entry& entry)
 
     uint64_t start = TTSTime::monoMS();
     for (;;) {
-        if (mFlush || mStop)
+        if (mFlush || mStop || mWaitCut)
             break;
         uint64_t elapsed = TTSTime::monoMS() - start;
         if (elapsed >= ms)
             break;
         mCond.wait(&mMutex, TTSTime(ms - elapsed));
     }
+    mWaitingSID = 0;
     TTS_LOG(4, TTS_TAG_AUDIO, "Said silence %p::%d\n", SIDP(id), id.mid);
     mRetry = 2;
     report(QTTS_RESPONSE_SAID, id);
     mCurMID = 0;
 }
 
-bool AudioThread::playBlock(TTSScopedMutex& lock, const Entry& entry)
+// Called with the main mutex and the SID mutex held; returns with both held. The SID mutex is
+// let go during each pause (nothing of the entry is in use then), so a removal of its client
+// is never kept waiting; the entry may be gone afterwards, which ends the tries.
+bool AudioThread::openDevice(const Entry& entry)
+{
+    const std::shared_ptr<PcmBlock> block = entry.block;
+    const uint32_t sid = entry.id.sid;
+    unsigned pause = kOpenRetryMs;
+    mWaitCut = false;
+    for (int attempt = 1;; ++attempt) {
+        if (device_init((int)block->rate, 1))
+            return true;
+        if (attempt == kOpenAttempts)
+            return false;
+        TTS_LOG(2, TTS_TAG_AUDIO, "Audio device busy or missing (try %d), again in %u ms\n", attempt, pause);
+        mWaitingSID = sid;
+        mSIDMutex.unlock(true);
+        const uint64_t start = TTSTime::monoMS();
+        uint64_t elapsed = 0;
+        while (!mFlush && !mStop && !mWaitCut && elapsed < pause) {
+            mCond.wait(&mMutex, TTSTime(pause - elapsed));
+            elapsed = TTSTime::monoMS() - start;
+        }
+        mSIDMutex.lock(true);
+        mWaitingSID = 0;
+        if (mFlush || mStop || mWaitCut || mQueue.empty() || mQueue.front().block != block)
+            return false;
+        pause *= 2;
+    }
+}
+
+// The sentence could not be played: its queued audio goes, the rest of it is skipped as it
+// arrives, and its client hears that it is over.
+void AudioThread::dropSentence(const sentence_id& id)
+{
+    TTS_LOG(2, TTS_TAG_AUDIO, "Audio device unavailable: sentence %p::%d not played\n", SIDP(id), id.mid);
+    mDropping = true;
+    mDropped = id;
+    skipDropped();
+    report(QTTS_RESPONSE_SAID, id);
+}
+
+// Takes the dropped sentence's entries off the front of the queue. True when one was taken.
+bool AudioThread::skipDropped()
+{
+    bool skipped = false;
+    while (mDropping && !mQueue.empty()) {
+        const Entry& e = mQueue.front();
+        if (e.flushMark || e.silence || e.id.mid != mDropped.mid || e.id.sid != mDropped.sid) {
+            mDropping = false;  // the next sentence: it gets its own try
+            break;
+        }
+        const bool finish = e.isFinish();
+        if (e.block)
+            mQueuedFrames--;
+        mQueue.pop_front();
+        skipped = true;
+        if (finish)
+            mDropping = false;
+    }
+    if (skipped)
+        notifyBuf(true);
+    return skipped;
+}
+
+void AudioThread::playBlock(TTSScopedMutex& lock, const Entry& entry)
 {
     const sentence_id id = entry.id;
     std::shared_ptr<PcmBlock> block = entry.block;
     mBlockLength = block->count;
-    if (!device_init((int)block->rate, 1)) {
-        mQueuedFrames--;
-        mRunning = false;
+    if (!openDevice(entry)) {
+        // A flush, a stop or the client's removal ends the wait; those take the entry off.
+        if (!mFlush && !mStop && !mWaitCut)
+            dropSentence(id);
         mCurMID = 0;
         mSIDMutex.unlock(true);
-        notifyBuf(true);  // a producer waiting for room gives up now
-        return false;
+        return;
     }
     if (id.mid != mLastMID || id.sid != mLastSID) {
         mLastMID = id.mid;
@@ -302,7 +374,6 @@ bool AudioThread::playBlock(TTSScopedMutex& lock, const Entry& entry)
         TTS_LOG(4, TTS_TAG_AUDIO, "Notify cnt = %d mQueuedFrames = %d\n", writes + 1, (int)mQueuedFrames);
     }
     notifyBuf(true);
-    return true;
 }
 
 int AudioThread::Start()
@@ -349,6 +420,8 @@ void AudioThread::Run()
             if (mQueue.empty())
                 continue;
         }
+        if (skipDropped())
+            continue;
         const Entry& entry = mQueue.front();
         if (entry.flushMark) {  // a mark the flush above did not see yet
             mFlush = false;
@@ -360,8 +433,7 @@ void AudioThread::Run()
         if (entry.silence) {
             playSilence(lock, entry);
         } else if (entry.block) {
-            if (!playBlock(lock, entry))
-                return;
+            playBlock(lock, entry);
         } else {
             const sentence_id id = entry.id;
             mQueue.pop_front();
@@ -424,10 +496,21 @@ void AudioThread::flushWavs()
     TTS_LOG(4, TTS_TAG_AUDIO, "Handling flush audio waves leave %d\n", (int)mQueue.size());
 }
 
+void AudioThread::releaseProducer(uint32_t sid)
+{
+    mFlushingSID = sid;
+    notifyBuf(true);
+    TTSScopedMutex lock(&mMutex);
+    if (sid != 0 && mWaitingSID == sid) {
+        mWaitCut = true;
+        mCond.signal();
+    }
+}
+
 void AudioThread::flushQueueBySID(sentence_id id)
 {
     TTS_LOG(4, TTS_TAG_AUDIO, "Delete messsage enter sid = %p \n", SIDP(id));
-    mFlushingSID = id.sid;
+    releaseProducer(id.sid);
     int removed = 0;
     size_t left;
     {

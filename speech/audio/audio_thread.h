@@ -19,6 +19,10 @@
 
 class AudioThread : public TTSThread {
 public:
+    // Device opens tried for one sentence, with a pause doubling from kOpenRetryMs between
+    // them (620 ms in all), before the sentence is given up as said.
+    static constexpr int kOpenAttempts = 6;
+    static constexpr unsigned kOpenRetryMs = 20;
     // Blocks that may be queued before a producer waits for room.
     static constexpr int kMaxQueuedBlocks = 20;
     // Samples written to the device per call.
@@ -53,6 +57,9 @@ public:
     void stop();
     // Removes every entry of client id.sid, after the block of it being played has stopped.
     void flushQueueBySID(sentence_id id);
+    // The client sid is being removed: a producer waiting for room with its audio, and a
+    // silence of it or a device retry for it, give up at once. 0 (or flushQueueBySID) ends it.
+    void releaseProducer(uint32_t sid);
 
     // Volume the gain ramps to (Q15, 0x8000 = unity).
     void setTargetGain(int gain) { mTargetGain = gain; }
@@ -82,9 +89,12 @@ protected:
     void flushWavs();  // worker, main mutex held
     void report(_QTTS_RESPONSE_TYPE type, const sentence_id& id);
     void applyGain(int16_t* samples, int count);
-    // Plays one PCM entry; returns with the main mutex held. False when the worker must end.
-    bool playBlock(TTSScopedMutex& lock, const Entry& entry);
+    // Plays one PCM entry; returns with the main mutex held and the SID mutex released.
+    void playBlock(TTSScopedMutex& lock, const Entry& entry);
     void playSilence(TTSScopedMutex& lock, const Entry& entry);
+    bool openDevice(const Entry& entry);        // main mutex held
+    void dropSentence(const sentence_id& id);  // main mutex held
+    bool skipDropped();                         // main mutex held
     void append(Entry entry);  // main mutex held
 
     MessageThread* mMsgThread;
@@ -106,6 +116,10 @@ protected:
     int mCurrentGain;       // worker only
     uint32_t mLastMID;      // last sentence announced with saying
     uint32_t mLastSID;
+    uint32_t mWaitingSID;  // client of the silence played or the block waiting for the device
+    bool mWaitCut;         // that client is being removed: the wait ends
+    bool mDropping;        // the rest of sentence mDropped is skipped: it could not be played
+    sentence_id mDropped;
     std::list<Entry> mQueue;
 
     TTSMutex mMutex;  // queue, counters, last announced sentence

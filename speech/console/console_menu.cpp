@@ -76,20 +76,20 @@ int tester_callback(void* user, unsigned type, int value) {
     int slot = tester->current;
     printf("[TTS API] Get listen[%p] %d : %d enter\n", user, static_cast<int>(type), value);
     switch (type) {
-    case 0:
+    case QTTS_NOTE_SAYING:
         printf("[REPLY] Saying id = %d / %d\n", value, static_cast<int>(tester->next_mid[slot].load()));
         break;
-    case 1:
+    case QTTS_NOTE_SAID:
         tester->said_mid[slot] = static_cast<unsigned>(value);
         printf("[REPLY] Said id = %d / %d\n", value, static_cast<int>(tester->next_mid[slot].load()));
         break;
-    case 2:
+    case QTTS_NOTE_STOPPED:
         printf("[REPLY] Sopped id = %d\n", value);
         break;
-    case 3:
+    case QTTS_NOTE_VERBOSITY:
         printf("[REPLY] Verosity changed\n");
         break;
-    case 4:
+    case QTTS_NOTE_CAPABILITIES:
         printf("[REPLY] Capability changed\n");
         break;
     default:
@@ -133,20 +133,20 @@ void console_menu() {
             printf("Disable[0] or Enable[1]:\n");
             if (input_number_cancellable(&value) && value <= 1) {
                 printf("%s\n", value > 0 ? "enable" : "disable");
-                send_command(slot, 2, value > 0);
+                send_command(slot, QTTS_CMD_SET_ENABLE, value > 0);
             }
             break;
         case 'v':
             printf("Verbosity Low[0] or High[1]:\n");
             if (input_number_cancellable(&value) && value <= 1) {
-                send_command(slot, 3, value > 0);
+                send_command(slot, QTTS_CMD_SET_VERBOSITY, value > 0);
                 printf("%s\n", value > 0 ? "enable" : "disable");
             }
             break;
         case 'r':
             printf("Please type the rate:[0] Slow [1] Normal [2] Fast\n");
             value = input_number();
-            if (value <= 2) send_command(slot, 0, value);
+            if (value <= 2) send_command(slot, QTTS_CMD_SET_SPEED, value);
             break;
         case 'a':
             console_stress_loop();

@@ -46,7 +46,7 @@ void console_stress_loop() {
                 sleep(100);
             }
         }
-        int enable[2] = {2, 1};
+        int enable[2] = {QTTS_CMD_SET_ENABLE, 1};
         printf("[QTTS client] Enable\n");
         qtts_command(g_tester.handle[slot], enable);
 
@@ -67,7 +67,7 @@ void console_stress_loop() {
         }
 
         printf("[QTTS client] disable\n");
-        int disable[2] = {2, 0};
+        int disable[2] = {QTTS_CMD_SET_ENABLE, 0};
         qtts_command(g_tester.handle[slot], disable);
         printf("[QTTS client] Destroy %d / %d\n", static_cast<int>(g_tester.next_mid[slot]),
                static_cast<int>(g_tester.said_mid[slot]));

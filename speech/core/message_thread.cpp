@@ -29,6 +29,15 @@ void MessageThread::queueMessage(_QTTS_RESPONSE_TYPE type, sentence_id id)
     mCond.signal();
 }
 
+int MessageThread::Start()
+{
+    {
+        TTSScopedMutex lock(&mMutex);
+        mRunning = true;
+    }
+    return TTSThread::Start();
+}
+
 bool MessageThread::isRunning()
 {
     TTSScopedMutex lock(&mMutex);
@@ -74,6 +83,8 @@ void MessageThread::Run()
     mRunning = true;
     for (;;) {
         if (mQueue.empty()) {
+            if (mStop)  // stopped before the worker got here
+                break;
             TTS_LOG(4, TTS_TAG_MSG, "No pending message\n");
             mCond.wait(&mMutex, TTSTime(0));
             if (mStop)

@@ -37,6 +37,8 @@ public:
     MessageThread();
     ~MessageThread() override;
 
+    // Accepts messages from here on, before the worker runs: nobody has to wait for it.
+    int Start() override;
     void Run() override;
 
     void setListener(Listener* listener);  // once, before Start

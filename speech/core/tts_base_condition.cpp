@@ -2,7 +2,12 @@
 
 TTSConditionVariable::TTSConditionVariable()
 {
-    pthread_cond_init(&mCond, nullptr);
+    // Deadlines are on the monotonic clock, like TTSTime.
+    pthread_condattr_t attr;
+    pthread_condattr_init(&attr);
+    pthread_condattr_setclock(&attr, CLOCK_MONOTONIC);
+    pthread_cond_init(&mCond, &attr);
+    pthread_condattr_destroy(&attr);
 }
 
 TTSConditionVariable::~TTSConditionVariable()

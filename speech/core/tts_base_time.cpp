@@ -1,11 +1,11 @@
 #include "tts_base_time.h"
 
-#include <sys/time.h>
+#include <time.h>
 
-// The wall clock, because condition waits use it for their deadlines too.
+// The clock condition waits measure their deadlines on too (tts_base_condition).
 uint64_t TTSTime::monoMS()
 {
-    struct timeval now;
-    gettimeofday(&now, nullptr);
-    return (uint64_t)now.tv_sec * 1000ULL + (uint64_t)now.tv_usec / 1000ULL;
+    struct timespec now;
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    return (uint64_t)now.tv_sec * 1000ULL + (uint64_t)now.tv_nsec / 1000000ULL;
 }

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "tts_log.h"
+#include "qtts_protocol.h"
 #include "tts_speaker.h"
 
 void read_process_name(int pid, char* name) {
@@ -30,16 +31,5 @@ void read_process_name(int pid, char* name) {
 }
 
 int parseConnectionString(const char* text, const char* key, char* out, size_t outSize) {
-    if (outSize == 0) return -1;
-    out[0] = '\0';
-    const char* at = strstr(text, key);
-    if (!at) return -1;
-    at += strlen(key);
-    const char* end = strchr(at, ';');
-    if (!end) return -1;
-    size_t length = static_cast<size_t>(end - at);
-    if (length >= outSize) length = outSize - 1;
-    memcpy(out, at, length);
-    out[length] = '\0';
-    return 0;
+    return qtts_field(text, text ? strlen(text) : 0, key, out, outSize);
 }

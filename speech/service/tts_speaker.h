@@ -10,8 +10,8 @@
 #include <memory>
 #include <string>
 
-#include "TTSConnClient.h"
 #include "TTSConnServer.h"
+#include "qtts_protocol.h"
 #include "message_thread.h"
 #include "sentence_id.h"
 #include "tts_base_scopedmutex.h"
@@ -20,11 +20,16 @@
 class ALSAAudioThread;
 class VTSynthThread;
 
+class ClientWatch;
+class NotifyThread;
+
 class TTSSpeaker {
 public:
     class Service;
     class Connection;
     class ConnectionInport;
+    class ConnectionTable;
+    class DebugMenu;
 
     explicit TTSSpeaker(_tts_config* config);
     virtual ~TTSSpeaker();
@@ -42,7 +47,7 @@ private:
 class TTSSpeaker::Service : public TTSConnServer {
 public:
     static constexpr int kSlotCount = 3;
-    static constexpr const char* kPortName = "qtts.srv";
+    static constexpr const char* kPortName = QTTS_SERVICE_PORT;
 
     class Listeners : public Listener {
     public:
@@ -73,62 +78,53 @@ public:
     int setEnable(int value);
     int setVerbosity(int value);
     int setVolume(int value);
+    void setPitch(int value) { mPitch = value; }  // copied into connections opened later
     int speed() const { return mSpeed; }
     int language() const { return mLanguage; }
     int enable() const { return mEnable; }
     int verbosity() const { return mVerbosity; }
     int volume() const { return mVolume; }
+    int pitch() const { return mPitch; }
 
-    // Speech work of a connection's requests (no Service mutex).
-    void say(const char* text, sentence_id id);
-    void silence(unsigned ms, sentence_id id);
+    // Speech work of a connection's requests (no Service mutex). say and silence return
+    // false when the synthesis queue is full.
+    bool say(const char* text, sentence_id id);
+    bool silence(unsigned ms, sentence_id id);
     void flush(sentence_id id);
 
-    // Sends {code, value} to the connection's notification port (notifications and the menu's
-    // mixer debug codes). Returns the transport result.
-    int notifyClient(Connection* connection, unsigned code, int value);
+    // Queues {code, value} for the connection's notification port (notifications and the
+    // menu's mixer debug codes). False when there is no such connection or it takes no more.
+    bool notify(uint32_t id, unsigned code, int value);
+
+    ConnectionTable& table() { return *mTable; }
 
     // Teardown of tts_speaker_destroy: ports closed, workers stopped and joined, connections gone.
     void shutdown();
 
 private:
-    // Slot table access for code that runs without the Service mutex (deliveries, the menu).
-    Connection* findConnection(uint32_t id);
-    uint32_t slotId(int slot);  // 0 when the slot is empty
-
     int openConnection(ConnParam& in, ConnParam* out);
-    void closeConnection(uint32_t id, TTSScopedMutex& lock);
+    void closeConnection(uint32_t id, const ConnPeer& sender, TTSScopedMutex& lock);
     void removeSlot(int slot, TTSScopedMutex& lock);
+    void removeGoneClient(uint32_t id);
+    void freeSlotsOfGoneClients(TTSScopedMutex& lock, const char* newcomer, int pid);
     uint32_t newConnectionId();
     void startSpeechLocked();
     void stopSpeechLocked();
     void fanOutLocked(_QTTS_RESPONSE_TYPE type);
 
-    // Menu helpers.
-    void menuStatus(int selected);
-    void menuSession(int slot);
-    void menuSessionSetting(uint32_t id);
-    void menuGlobalSetting();
-    void menuLogLevel();
-    void menuMixerDebug(uint32_t id);
-
     TTSSpeaker* mOwner;
-    // Serialises opening and closing of connections (service port, menu, teardown) so that a
-    // connection can be taken apart without the Service mutex, which its own request port
-    // may be waiting for.
+    // Serialises opening and closing of connections (service port, client watch, menu,
+    // teardown), so that a connection can be taken apart without the Service mutex.
     TTSMutex mTableMutex;
-    TTSMutex mMutex;  // "Service mutex": everything below
-    // Guards the slot table for readers that hold no Service mutex; written with both held.
-    TTSMutex mSlotMutex;
-    Connection* mSlots[kSlotCount];
-    int mClientCount;
-    unsigned mSlotMask;
+    TTSMutex mMutex;  // "Service mutex": settings and started
+    std::unique_ptr<ConnectionTable> mTable;
     uint32_t mNextId;
     // Created once under the Service mutex and kept until teardown; request ports read them
     // without it.
     std::atomic<ALSAAudioThread*> mAudio;
     std::atomic<VTSynthThread*> mSynth;
     MessageThread* mMsg;
+    std::unique_ptr<ClientWatch> mWatch;
     // Single words read without the mutex by the get commands, deliveries and the menu.
     std::atomic<int> mEnable;
     std::atomic<int> mVerbosity;
@@ -143,7 +139,8 @@ private:
 
 class TTSSpeaker::Connection {
 public:
-    Connection(Service* service, int slot, uint32_t id);
+    // owner: the process that opened it (its requests are the only ones served).
+    Connection(Service* service, int slot, uint32_t id, int owner);
     virtual ~Connection();
     Connection(const Connection&) = delete;
     Connection& operator=(const Connection&) = delete;
@@ -151,29 +148,32 @@ public:
     bool isOpen() const;
     // Stops the request port: no request starts any more and the running one has returned.
     void closeRequestPort();
-    // The notification client, created on first use.
-    TTSConnClient* notificationClient();
+    // Queues a notification for the client; never waits for it.
+    bool notify(unsigned code, int value);
+    // Ends delivery without waiting for the client (one it is still answering is cut short).
+    void stopNotifications();
 
     Service* service() const { return mService; }
     uint32_t id() const { return mId; }
     int slot() const { return mSlot; }
+    int ownerPid() const { return mOwnerPid; }
     const char* requestPortName() const { return mInportName; }
     const char* notificationPortName() const { return mOutportName; }
 
     std::atomic<int> mSpeed;
     std::atomic<int> mPitch;
-    int mPid;
+    int mPid;  // as the client gave it in the open request
     char mName[16];
 
 private:
     Service* mService;
     uint32_t mId;
     int mSlot;
+    int mOwnerPid;
     char mInportName[32];
     char mOutportName[32];
     std::unique_ptr<ConnectionInport> mInport;
-    std::unique_ptr<TTSConnClient> mNotify;
-    TTSMutex mMutex;  // "Connection mutex": creation of the notification client
+    std::unique_ptr<NotifyThread> mNotify;
 };
 
 class TTSSpeaker::ConnectionInport : public TTSConnServer {
@@ -183,7 +183,7 @@ public:
     int onTransact(unsigned code, ConnParam& in, ConnParam* out, unsigned flags) override;
 
 private:
-    void sentence(ConnParam& in);
+    int sentence(ConnParam& in);
     void command(ConnParam& in, ConnParam* out);
     Connection* mConnection;
 };

@@ -3,28 +3,15 @@
 #include <cstring>
 
 #include "tts_log.h"
+#include "tts_notify_thread.h"
 #include "tts_speaker.h"
 
-namespace {
-
-constexpr unsigned kCodeSentence = 0;
-constexpr unsigned kCodeCommand = 1;
-constexpr uint32_t kSpeak = 0;
-constexpr uint32_t kSilence = 1;
-constexpr uint32_t kStopAndFlush = 2;
-
-const char* const kCommandNames[] = {"set_speed", "set_lang",      "set_enable", "set_verbosity",
-                                     "get_speed", "get_lang",      "get_enable", "get_verbosity",
-                                     "set_volume", "get_volume"};
-constexpr uint32_t kCommandCount = sizeof kCommandNames / sizeof kCommandNames[0];
-
-}  // namespace
-
-TTSSpeaker::Connection::Connection(Service* service, int slot, uint32_t id)
+TTSSpeaker::Connection::Connection(Service* service, int slot, uint32_t id, int owner)
     : mSpeed(1), mPitch(1), mPid(0), mName{}, mService(service), mId(id), mSlot(slot),
-      mMutex("Connection mutex") {
-    snprintf(mInportName, sizeof mInportName, "%s.%d", "qtts.cnn.inp", slot);
-    snprintf(mOutportName, sizeof mOutportName, "%s.%d", "qtts.cnn.out", slot);
+      mOwnerPid(owner) {
+    snprintf(mInportName, sizeof mInportName, "%s.%d", QTTS_REQUEST_PORT_PREFIX, slot);
+    snprintf(mOutportName, sizeof mOutportName, "%s.%d", QTTS_NOTIFY_PORT_PREFIX, slot);
+    mNotify = std::make_unique<NotifyThread>(mOutportName);
     mInport = std::make_unique<ConnectionInport>(mInportName, this);
 }
 
@@ -40,15 +27,9 @@ void TTSSpeaker::Connection::closeRequestPort() {
     if (mInport) mInport->close();
 }
 
-// The message thread and the menu may both be first to notify.
-TTSConnClient* TTSSpeaker::Connection::notificationClient() {
-    TTSScopedMutex lock(&mMutex);
-    if (!mNotify) {
-        mNotify = std::make_unique<TTSConnClient>(mOutportName);
-        TTS_LOG(4, TTS_TAG_SERVICE, "Got client %p\n", static_cast<void*>(mNotify.get()));
-    }
-    return mNotify.get();
-}
+bool TTSSpeaker::Connection::notify(unsigned code, int value) { return mNotify->post(code, value); }
+
+void TTSSpeaker::Connection::stopNotifications() { mNotify->stop(); }
 
 TTSSpeaker::ConnectionInport::ConnectionInport(const char* port, Connection* connection)
     : TTSConnServer(port), mConnection(connection) {
@@ -58,57 +39,77 @@ TTSSpeaker::ConnectionInport::ConnectionInport(const char* port, Connection* con
 TTSSpeaker::ConnectionInport::~ConnectionInport() { close(); }
 
 int TTSSpeaker::ConnectionInport::onTransact(unsigned code, ConnParam& in, ConnParam* out, unsigned) {
-    const char* what = code == kCodeSentence ? "sentence" : code == kCodeCommand ? "command" : "unkown";
+    const char* what = code == QTTS_CODE_SENTENCE ? "sentence"
+                       : code == QTTS_CODE_COMMAND ? "command"
+                                                   : "unkown";  // the log's own spelling
     TTS_LOG(4, TTS_TAG_SERVICE, "[%s] onTransact %s(%d) enter\n", mConnection->requestPortName(),
             what, code);
-    if (code == kCodeSentence)
-        sentence(in);
-    else if (code == kCodeCommand)
+    // The port's name is known to every process: only the process that opened the connection
+    // may speak or change settings through it.
+    const int sender = in.sender().pid;
+    const int owner = mConnection->ownerPid();
+    if (sender > 0 && owner > 0 && sender != owner) {
+        TTS_LOG(2, TTS_TAG_SERVICE, "[%s] request of pid %d refused: owner is pid %d\n",
+                mConnection->requestPortName(), sender, owner);
+        return QTTS_RESULT_REFUSED;
+    }
+    int result = 0;
+    if (code == QTTS_CODE_SENTENCE)
+        result = sentence(in);
+    else if (code == QTTS_CODE_COMMAND)
         command(in, out);
     TTS_LOG(4, TTS_TAG_SERVICE, "[%s] onTransact Leave\n", mConnection->requestPortName());
-    return 0;
+    return result;
 }
 
 // Every field is checked against the request's size: a short request, or a text without its
 // terminating NUL, is refused rather than read past its end.
-void TTSSpeaker::ConnectionInport::sentence(ConnParam& in) {
+// Returns the transaction result: QTTS_RESULT_REFUSED when the synthesis queue is full.
+int TTSSpeaker::ConnectionInport::sentence(ConnParam& in) {
     uint32_t head[2];
     if (in.read(head, sizeof head) != 0) {
         TTS_LOG(2, TTS_TAG_SERVICE, "Sentence of %u bytes refused\n", in.size());
-        return;
+        return 0;
     }
     const uint32_t mid = head[0], type = head[1];
     TTS_LOG(4, TTS_TAG_SERVICE, "[Sentence Parcel] %d %d\n", type, mid);
     Service* service = mConnection->service();
-    if (!service->enable()) return;
+    if (!service->enable()) return 0;
+    bool taken = true;
     sentence_id id{mid, mConnection->id(), {0, 0, 0}};
     void* self = static_cast<void*>(mConnection);
-    if (type == kSpeak) {
+    if (type == QTTS_SAY_SPEAK) {
         const char* text = static_cast<const char*>(in.data()) + sizeof head;
         size_t room = in.remaining();
         size_t length = strnlen(text, room);
         if (length == room) {
             TTS_LOG(2, TTS_TAG_SERVICE, "Sentence %u without its end refused\n", mid);
-            return;
+            return 0;
         }
         TTS_LOG(4, TTS_TAG_SERVICE, "Speak %d::%d bytes\n", mid, in.size());
         TTS_LOG(4, TTS_TAG_SERVICE, "Saying[%p] mid = %d:%d chars \"%.20s...\"\n", self, mid,
                 static_cast<int>(length + 1), text);
-        service->say(text, id);
-    } else if (type == kSilence) {
+        taken = service->say(text, id);
+    } else if (type == QTTS_SAY_SILENCE) {
         uint32_t ms;
         if (in.read(&ms, sizeof ms) != 0) {
             TTS_LOG(2, TTS_TAG_SERVICE, "Silence %u without its length refused\n", mid);
-            return;
+            return 0;
+        }
+        // A silence holds every client's speech back: keep it to a sane length.
+        if (ms > QTTS_MAX_SILENCE_MS) {
+            TTS_LOG(2, TTS_TAG_SERVICE, "Silence %u of %u ms cut to %u ms\n", mid, ms, QTTS_MAX_SILENCE_MS);
+            ms = QTTS_MAX_SILENCE_MS;
         }
         TTS_LOG(4, TTS_TAG_SERVICE, "Silence %d::%d ms\n", mid, ms);
         TTS_LOG(4, TTS_TAG_SERVICE, "Silence[%p] mid = %d\n", self, mid);
-        service->silence(ms, id);
-    } else if (type == kStopAndFlush) {
+        taken = service->silence(ms, id);
+    } else if (type == QTTS_SAY_FLUSH) {
         TTS_LOG(4, TTS_TAG_SERVICE, "Flush %d::---\n", mid);
         TTS_LOG(4, TTS_TAG_SERVICE, "stopAndFlush[%p] mid = %d\n", self, mid);
         service->flush(id);
     }
+    return taken ? 0 : QTTS_RESULT_REFUSED;
 }
 
 void TTSSpeaker::ConnectionInport::command(ConnParam& in, ConnParam* out) {
@@ -121,23 +122,22 @@ void TTSSpeaker::ConnectionInport::command(ConnParam& in, ConnParam* out) {
     const int value = words[1];
     int reply = value;
     Service* service = mConnection->service();
-    if (command < kCommandCount)
-        TTS_LOG(4, TTS_TAG_SERVICE, "CMD Parcel[%s] enter\n", kCommandNames[command]);
+    const char* name = qtts_command_name(command);
+    if (name) TTS_LOG(4, TTS_TAG_SERVICE, "CMD Parcel[%s] enter\n", name);
     switch (command) {
-    case 0: reply = service->setSpeed(mConnection, value); break;
-    case 1: reply = service->setLanguage(value); break;
-    case 2: reply = service->setEnable(value); break;
-    case 3: reply = service->setVerbosity(value); break;
-    case 4: reply = service->speed(); break;
-    case 5: reply = service->language(); break;
-    case 6: reply = service->enable(); break;
-    case 7: reply = service->verbosity(); break;
-    case 8: reply = service->setVolume(value); break;
-    case 9: reply = service->volume(); break;
+    case QTTS_CMD_SET_SPEED: reply = service->setSpeed(mConnection, value); break;
+    case QTTS_CMD_SET_LANG: reply = service->setLanguage(value); break;
+    case QTTS_CMD_SET_ENABLE: reply = service->setEnable(value); break;
+    case QTTS_CMD_SET_VERBOSITY: reply = service->setVerbosity(value); break;
+    case QTTS_CMD_GET_SPEED: reply = service->speed(); break;
+    case QTTS_CMD_GET_LANG: reply = service->language(); break;
+    case QTTS_CMD_GET_ENABLE: reply = service->enable(); break;
+    case QTTS_CMD_GET_VERBOSITY: reply = service->verbosity(); break;
+    case QTTS_CMD_SET_VOLUME: reply = service->setVolume(value); break;
+    case QTTS_CMD_GET_VOLUME: reply = service->volume(); break;
     default: break;
     }
-    if (command < kCommandCount)
-        TTS_LOG(4, TTS_TAG_SERVICE, "CMD Parcel[%s] = %d leave\n", kCommandNames[command], reply);
+    if (name) TTS_LOG(4, TTS_TAG_SERVICE, "CMD Parcel[%s] = %d leave\n", name, reply);
     int32_t answer[2] = {words[0], reply};
     out->write(answer, sizeof answer);
 }

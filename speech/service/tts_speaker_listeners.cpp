@@ -1,31 +1,16 @@
-// Delivery of notifications to a client's notification port, on the message thread.
+// Hand-over of notifications from the message thread to the connection they are for; each
+// connection delivers its own (tts_notify_thread), so the message thread never waits for a
+// client.
+#include "tts_connection_table.h"
 #include "tts_log.h"
 #include "tts_speaker.h"
 
-// The connection stays alive through the delivery: before a connection is deleted, the
-// message thread drops its queued messages and finishes the one being delivered to it.
 void TTSSpeaker::Service::Listeners::deliver(const char* what, _QTTS_RESPONSE_TYPE type,
                                              sentence_id id, int value) {
-    Connection* c = mService->findConnection(id.sid);
-    if (!c) return;
-    TTS_LOG(4, TTS_TAG_SERVICE, "Enter %s %p::%d\n", what, static_cast<void*>(c), id.mid);
-    mService->notifyClient(c, static_cast<unsigned>(type), value);
-}
-
-int TTSSpeaker::Service::notifyClient(Connection* c, unsigned code, int value) {
-    TTSConnClient* client = c->notificationClient();
-    TTS_LOG(4, TTS_TAG_SERVICE, "[%s][%p] Notify client enter\n", c->notificationPortName(),
-            static_cast<void*>(client));
-    int32_t words[2] = {static_cast<int32_t>(code), value};
-    ConnParam in(words, sizeof words), reply;
-    int result = client->transact(code, in, &reply, 0);
-    if (result < -1) {
-        TTS_LOG(2, TTS_TAG_SERVICE, "Replay to client error\n");
-        return result;
-    }
-    TTS_LOG(4, TTS_TAG_SERVICE, "[%s][%p] Notify client leave\n", c->notificationPortName(),
-            static_cast<void*>(client));
-    return result;
+    mService->table().with(id.sid, [&](Connection& c) {
+        TTS_LOG(4, TTS_TAG_SERVICE, "Enter %s %p::%d\n", what, static_cast<void*>(&c), id.mid);
+        c.notify(static_cast<unsigned>(type), value);
+    });
 }
 
 void TTSSpeaker::Service::Listeners::saying(sentence_id id) {
@@ -51,3 +36,14 @@ void TTSSpeaker::Service::Listeners::capabilitiesChanged(sentence_id id) {
 void TTSSpeaker::Service::Listeners::propertiesChanged(sentence_id id) {
     deliver("propertyChanged", QTTS_RESPONSE_PROPERTIES_CHANGED, id, mService->speed());
 }
+
+// The message types are the notification codes on the wire.
+constexpr bool sameCode(_QTTS_RESPONSE_TYPE type, qtts_notification note) {
+    return static_cast<int>(type) == static_cast<int>(note);
+}
+static_assert(sameCode(QTTS_RESPONSE_SAYING, QTTS_NOTE_SAYING) && sameCode(QTTS_RESPONSE_SAID, QTTS_NOTE_SAID) &&
+                  sameCode(QTTS_RESPONSE_STOPPED, QTTS_NOTE_STOPPED) &&
+                  sameCode(QTTS_RESPONSE_VERBOSITY_CHANGED, QTTS_NOTE_VERBOSITY) &&
+                  sameCode(QTTS_RESPONSE_CAPABILITIES_CHANGED, QTTS_NOTE_CAPABILITIES) &&
+                  sameCode(QTTS_RESPONSE_PROPERTIES_CHANGED, QTTS_NOTE_PROPERTIES),
+              "message types and notification codes differ");

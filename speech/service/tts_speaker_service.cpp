@@ -1,5 +1,5 @@
-// The service port: opening and closing connections, starting and stopping speech, and the
-// global settings with their notification fan-out.
+// The service port: opening and closing connections, freeing the slots of clients that are
+// gone, starting and stopping speech, and the global settings with their notification fan-out.
 #include <unistd.h>
 
 #include <cinttypes>
@@ -9,15 +9,14 @@
 #include <cstring>
 
 #include "alsa_audio_thread.h"
+#include "tts_client_watch.h"
+#include "tts_connection_table.h"
 #include "tts_log.h"
 #include "tts_speaker.h"
 #include "vt_synth_thread.h"
 
 namespace {
 
-constexpr unsigned kCodeOpen = 0;
-constexpr unsigned kCodeClose = 1;
-constexpr unsigned kOpenReplyRoom = 128;
 constexpr int kMaxVolume = 0x8000;
 
 void* idPointer(uint32_t id) { return reinterpret_cast<void*>(static_cast<uintptr_t>(id)); }
@@ -25,14 +24,11 @@ void* idPointer(uint32_t id) { return reinterpret_cast<void*>(static_cast<uintpt
 }  // namespace
 
 TTSSpeaker::Service::Service(TTSSpeaker* owner)
-    : TTSConnServer(kPortName),
+    : TTSConnServer(kPortName, kRefuseLiveOwner),
       mOwner(owner),
       mTableMutex("Service table mutex"),
       mMutex("Service mutex"),
-      mSlotMutex("Service slot mutex"),
-      mSlots{},
-      mClientCount(0),
-      mSlotMask(0),
+      mTable(std::make_unique<ConnectionTable>()),
       mNextId(0),
       mAudio(nullptr),
       mSynth(nullptr),
@@ -47,10 +43,14 @@ TTSSpeaker::Service::Service(TTSSpeaker* owner)
       mShutDown(false),
       mListeners(this) {
     mMsg->setListener(&mListeners);
-    mMsg->Start();
-    // Messages queued before the worker runs would be lost: let it come up first.
-    for (int i = 0; i < 2000 && !mMsg->isRunning(); ++i) usleep(1000);
-    if (!isOpen()) TTS_LOG(2, TTS_TAG_SERVICE, "Cannot open port %s\n", kPortName);
+    mMsg->Start();  // accepts messages from here on
+    if (!isOpen()) {
+        TTS_LOG(2, TTS_TAG_SERVICE, "Cannot open port %s\n", kPortName);
+        return;
+    }
+    mWatch = std::make_unique<ClientWatch>([this] { return mTable->owners(); },
+                                           [this](uint32_t id) { removeGoneClient(id); });
+    mWatch->Start();
     startServing();
 }
 
@@ -60,25 +60,11 @@ TTSSpeaker::Service::~Service() {
     delete mMsg;
 }
 
-TTSSpeaker::Connection* TTSSpeaker::Service::findConnection(uint32_t id) {
-    if (id == 0) return nullptr;
-    TTSScopedMutex lock(&mSlotMutex);
-    for (Connection* c : mSlots)
-        if (c && c->id() == id) return c;
-    return nullptr;
-}
-
-uint32_t TTSSpeaker::Service::slotId(int slot) {
-    if (slot < 0 || slot >= kSlotCount) return 0;
-    TTSScopedMutex lock(&mSlotMutex);
-    return mSlots[slot] ? mSlots[slot]->id() : 0;
-}
-
 // Opaque, non-zero and unique among open connections.
 uint32_t TTSSpeaker::Service::newConnectionId() {
     for (;;) {
         uint32_t id = ++mNextId;
-        if (id != 0 && !findConnection(id)) return id;
+        if (id != 0 && mTable->slotOf(id) < 0) return id;
     }
 }
 
@@ -86,19 +72,19 @@ int TTSSpeaker::Service::onTransact(unsigned code, ConnParam& in, ConnParam* out
     TTSScopedMutex table(&mTableMutex);
     TTSScopedMutex lock(&mMutex);
     TTS_LOG(0, TTS_TAG_SERVICE, "Receiving cmd %d to create connection\n", code);
-    if (code == kCodeOpen) {
+    if (code == QTTS_CODE_OPEN) {
         lock.unlock();
         int result = openConnection(in, out);
         lock.relock();
         if (result != 0) return result;
         if (!mStarted && mEnable && out->size() > 0) startSpeechLocked();
-    } else if (code == kCodeClose) {
+    } else if (code == QTTS_CODE_CLOSE) {
         uint32_t id = 0;
         if (in.read(&id, sizeof id) != 0)
             TTS_LOG(2, TTS_TAG_SERVICE, "Close request of %u bytes\n", in.size());
         else
-            closeConnection(id, lock);
-        if (mClientCount == 0) stopSpeechLocked();
+            closeConnection(id, in.sender(), lock);
+        if (mTable->count() == 0) stopSpeechLocked();
     }
     TTS_LOG(0, TTS_TAG_SERVICE, "Receiving cmd %d to create connection leaving \n", code);
     return 0;
@@ -108,51 +94,37 @@ int TTSSpeaker::Service::onTransact(unsigned code, ConnParam& in, ConnParam* out
 // where the table changes.
 int TTSSpeaker::Service::openConnection(ConnParam& in, ConnParam* out) {
     int pid = 0;
-    if (in.size() > 0) {
-        // The request text need not be terminated: work on a terminated copy.
-        std::string text(static_cast<const char*>(in.data()), in.size());
-        char field[16];
-        if (parseConnectionString(text.c_str(), "pid:", field, sizeof field) == 0) {
-            long value = strtol(field, nullptr, 10);
-            pid = value > 0 && value <= INT_MAX ? static_cast<int>(value) : 0;
-        }
+    char field[16];
+    if (qtts_field(static_cast<const char*>(in.data()), in.size(), "pid:", field, sizeof field) == 0) {
+        long value = strtol(field, nullptr, 10);
+        pid = value > 0 && value <= INT_MAX ? static_cast<int>(value) : 0;
     }
-    // A client may only speak for itself: the replacement rule below deletes the connection of
-    // another process with the same name, so a claimed pid must be the sender's own.
+    // A client may only speak for itself: a claimed pid must be the sender's own.
     const int peer = in.sender().pid;
     if (pid != 0 && peer > 0 && pid != peer) {
         TTS_LOG(2, TTS_TAG_SERVICE, "Open request claims pid %d, sender is pid %d\n", pid, peer);
         pid = peer;
     }
     TTSScopedMutex lock(&mMutex);
-    if (pid > 0) {
-        char name[16];
-        read_process_name(pid, name);
-        // A process whose name cannot be read matches nobody (not the unnamed connections).
-        for (int i = 0; i < kSlotCount && name[0] != '\0'; ++i) {
-            Connection* c = mSlots[i];
-            if (!c || strncmp(c->mName, name, sizeof name) != 0) continue;
-            TTS_LOG(0, TTS_TAG_SERVICE, "Replace the slot[%d][%s] from pid(%d) to pid(%d)\n", i,
-                    c->mName, c->mPid, pid);
-            removeSlot(i, lock);
-            break;
-        }
-    }
-    // All slots counted as used: an empty reply. (Checked after the replacement, so that a
-    // client process that died without closing gets its slot back when it starts again.)
-    if (mClientCount >= kSlotCount) {
+    // A client that died without closing must not keep its slot from the newcomer; one of
+    // the same process name is the newcomer's earlier life and is replaced. Two live
+    // processes of one name each keep their own connection.
+    char name[16] = {};
+    read_process_name(pid, name);
+    freeSlotsOfGoneClients(lock, name, pid);
+    // All slots counted as used: an empty reply.
+    if (mTable->count() >= kSlotCount) {
         out->resize(0);
         return 0;
     }
-    int slot = 0;
-    while (slot < kSlotCount && (mSlotMask & (1u << slot))) ++slot;
-    if (slot == kSlotCount) {
+    int slot = mTable->freeSlot();
+    if (slot < 0) {
         TTS_LOG(2, TTS_TAG_SERVICE, "No avaiable client slots\n");
         out->resize(0);
         return 1;
     }
-    out->resize(kOpenReplyRoom);
-    Connection* c = new Connection(this, slot, newConnectionId());
+    out->resize(QTTS_OPEN_REPLY_ROOM);
+    Connection* c = new Connection(this, slot, newConnectionId(), peer > 0 ? peer : pid);
     if (!c->isOpen()) {
         TTS_LOG(2, TTS_TAG_SERVICE, "Cannot open port %s\n", c->requestPortName());
         delete c;
@@ -161,14 +133,11 @@ int TTSSpeaker::Service::openConnection(ConnParam& in, ConnParam* out) {
     }
     c->mPid = pid;
     read_process_name(pid, c->mName);
-    {
-        TTSScopedMutex slots(&mSlotMutex);
-        mSlots[slot] = c;
-    }
-    mSlotMask |= 1u << slot;
+    mTable->put(slot, c);
+    if (mWatch) mWatch->changed();
 
     char* reply = static_cast<char*>(out->data());
-    int length = snprintf(reply, kOpenReplyRoom, "in:%s;out:%s;id:%p;en:%d;vb:%d;",
+    int length = snprintf(reply, QTTS_OPEN_REPLY_ROOM, "in:%s;out:%s;id:%p;en:%d;vb:%d;",
                           c->requestPortName(), c->notificationPortName(), idPointer(c->id()),
                           mEnable.load(), mVerbosity.load());
     c->mPitch = mPitch.load();
@@ -176,40 +145,68 @@ int TTSSpeaker::Service::openConnection(ConnParam& in, ConnParam* out) {
     TTS_LOG(0, TTS_TAG_SERVICE, "Open connection %s[%d][%p] pid = %d\n", reply, length,
             static_cast<void*>(c), pid);
     out->resize(static_cast<unsigned>(length + 1));
-    mClientCount++;
     return 0;
 }
 
-void TTSSpeaker::Service::closeConnection(uint32_t id, TTSScopedMutex& lock) {
+// Only the process that opened a connection may close it.
+void TTSSpeaker::Service::closeConnection(uint32_t id, const ConnPeer& sender, TTSScopedMutex& lock) {
+    int slot = mTable->slotOf(id);
+    if (slot < 0) return;
+    Connection* c = mTable->at(slot);
+    if (sender.pid > 0 && c->ownerPid() > 0 && sender.pid != c->ownerPid()) {
+        TTS_LOG(2, TTS_TAG_SERVICE, "Close of slot %d by pid %d refused: owner is pid %d\n", slot,
+                sender.pid, c->ownerPid());
+        return;
+    }
+    removeSlot(slot, lock);
+}
+
+// Called with the table mutex and the Service mutex held. newcomer: process name of the
+// client opening now (empty when none or unknown).
+void TTSSpeaker::Service::freeSlotsOfGoneClients(TTSScopedMutex& lock, const char* newcomer, int pid) {
+    bool replaced = false;
     for (int i = 0; i < kSlotCount; ++i) {
-        if (mSlots[i] && mSlots[i]->id() == id) {
-            removeSlot(i, lock);
-            return;
+        Connection* c = mTable->at(i);
+        if (!c || !process_gone(c->ownerPid())) continue;
+        if (!replaced && newcomer[0] != '\0' && strncmp(c->mName, newcomer, 16) == 0) {
+            replaced = true;
+            TTS_LOG(0, TTS_TAG_SERVICE, "Replace the slot[%d][%s] from pid(%d) to pid(%d)\n", i,
+                    c->mName, c->mPid, pid);
+        } else {
+            TTS_LOG(0, TTS_TAG_SERVICE, "Client pid %d of slot %d is gone\n", c->ownerPid(), i);
         }
+        removeSlot(i, lock);
     }
 }
 
+// On the client watch's thread.
+void TTSSpeaker::Service::removeGoneClient(uint32_t id) {
+    TTSScopedMutex table(&mTableMutex);
+    TTSScopedMutex lock(&mMutex);
+    if (mShutDown || mTable->slotOf(id) < 0) return;
+    freeSlotsOfGoneClients(lock, "", 0);
+    if (mTable->count() == 0) stopSpeechLocked();
+}
+
 // Takes the connection of a slot apart. Called with the table mutex and the Service mutex
-// held; the Service mutex is released while the request port stops, since a request running
-// there may be waiting for it. Once the port is closed no new work of this client can appear,
-// so the flushes below leave nothing of it behind, and the message thread has finished any
-// delivery to it before the connection goes.
+// held; the Service mutex is released for all of it, since a request of this client may be
+// waiting for it and none of the steps may keep settings and other clients waiting: the
+// request port stops, so no new work of this client appears; its notifications stop without
+// waiting for the client (it may be calling close from its own callback, or be stopped); and
+// its queued speech goes, a hand-over of it waiting for audio giving up at once.
 void TTSSpeaker::Service::removeSlot(int slot, TTSScopedMutex& lock) {
-    Connection* c = mSlots[slot];
-    {
-        TTSScopedMutex slots(&mSlotMutex);
-        mSlots[slot] = nullptr;
-    }
-    mSlotMask &= ~(1u << slot);
-    mClientCount--;
+    Connection* c = mTable->take(slot);
+    if (!c) return;
+    if (mWatch) mWatch->changed();
     lock.unlock();
     c->closeRequestPort();
-    lock.relock();
+    c->stopNotifications();
     sentence_id sid{0, c->id(), {0, 0, 0}};
-    if (mSynth) mSynth.load()->flushQueueBySID(sid);
-    if (mAudio) mAudio.load()->flushQueueBySID(sid);
+    if (VTSynthThread* synth = mSynth) synth->flushQueueBySID(sid);
+    if (ALSAAudioThread* audio = mAudio) audio->flushQueueBySID(sid);
     mMsg->flushMessageBySID(sid);
     delete c;
+    lock.relock();
 }
 
 void TTSSpeaker::Service::startSpeechLocked() {
@@ -239,9 +236,10 @@ void TTSSpeaker::Service::stopSpeechLocked() {
 // One message per slot up to the highest occupied one; empty slots give a zero connection,
 // which the delivery skips.
 void TTSSpeaker::Service::fanOutLocked(_QTTS_RESPONSE_TYPE type) {
-    if (!mMsg || mSlotMask == 0) return;
-    for (int i = 0; i < kSlotCount && (mSlotMask >> i) != 0; ++i)
-        mMsg->queueMessage(type, sentence_id{0, mSlots[i] ? mSlots[i]->id() : 0, {0, 0, 0}});
+    const unsigned mask = mTable->mask();
+    if (!mMsg || mask == 0) return;
+    for (int i = 0; i < kSlotCount && (mask >> i) != 0; ++i)
+        mMsg->queueMessage(type, sentence_id{0, mTable->idAt(i), {0, 0, 0}});
 }
 
 int TTSSpeaker::Service::setSpeed(Connection* connection, int value) {
@@ -300,12 +298,20 @@ int TTSSpeaker::Service::setVolume(int value) {
     return value;
 }
 
-void TTSSpeaker::Service::say(const char* text, sentence_id id) {
-    if (VTSynthThread* synth = mSynth) synth->say("pico", text, id);
+bool TTSSpeaker::Service::say(const char* text, sentence_id id) {
+    VTSynthThread* synth = mSynth;
+    return !synth || synth->say("pico", text, id);
 }
 
-void TTSSpeaker::Service::silence(unsigned ms, sentence_id id) {
-    if (VTSynthThread* synth = mSynth) synth->silence(ms, id);
+bool TTSSpeaker::Service::silence(unsigned ms, sentence_id id) {
+    VTSynthThread* synth = mSynth;
+    return !synth || synth->silence(ms, id);
+}
+
+bool TTSSpeaker::Service::notify(uint32_t id, unsigned code, int value) {
+    bool posted = false;
+    mTable->with(id, [&](Connection& c) { posted = c.notify(code, value); });
+    return posted;
 }
 
 void TTSSpeaker::Service::flush(sentence_id id) {
@@ -314,14 +320,19 @@ void TTSSpeaker::Service::flush(sentence_id id) {
 
 void TTSSpeaker::Service::shutdown() {
     if (mShutDown) return;
-    mShutDown = true;
     close();  // no more opens or closes
-    {
-        TTSScopedMutex table(&mTableMutex);
-        for (Connection* c : mSlots)
-            if (c) c->closeRequestPort();
+    if (mWatch) {
+        mWatch->stop();
+        mWatch->joinThread();
     }
     TTSScopedMutex table(&mTableMutex);
+    mShutDown = true;
+    for (int i = 0; i < kSlotCount; ++i) {
+        if (Connection* c = mTable->at(i)) {
+            c->closeRequestPort();
+            c->stopNotifications();
+        }
+    }
     TTSScopedMutex lock(&mMutex);
     if (mSynth) mSynth.load()->stop();
     if (mAudio) mAudio.load()->stop();
@@ -337,15 +348,6 @@ void TTSSpeaker::Service::shutdown() {
         mAudio = nullptr;
     }
     mMsg->joinThread();
-    for (int i = 0; i < kSlotCount; ++i) {
-        Connection* c = mSlots[i];
-        {
-            TTSScopedMutex slots(&mSlotMutex);
-            mSlots[i] = nullptr;
-        }
-        delete c;
-    }
-    mSlotMask = 0;
-    mClientCount = 0;
+    for (int i = 0; i < kSlotCount; ++i) delete mTable->take(i);
     mStarted = false;
 }

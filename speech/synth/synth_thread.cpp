@@ -56,9 +56,23 @@ int SynthThread::tts_shutdown() { return 0; }
 int SynthThread::tts_synthText(const char*, sentence_id) { return 0; }
 int SynthThread::tts_reset() { return 0; }
 
-void SynthThread::say(const std::string& voice, const char* text, sentence_id id)
+// Flush entries do not count: they are taken off at once and must never be refused.
+bool SynthThread::queueFull() const
+{
+    size_t waiting = 0;
+    for (const Entry& e : mQueue)
+        waiting += !e.flushMark && !e.stopMark;
+    if (waiting < kMaxQueued)
+        return false;
+    TTS_LOG(2, TTS_TAG_SYNTH, "Synthesis queue full (%d): request refused\n", (int)waiting);
+    return true;
+}
+
+bool SynthThread::say(const std::string& voice, const char* text, sentence_id id)
 {
     TTSScopedMutex lock(&mMutex);
+    if (queueFull())
+        return false;
     Entry entry;
     entry.id = id;
     entry.text = text ? text : "";
@@ -66,16 +80,20 @@ void SynthThread::say(const std::string& voice, const char* text, sentence_id id
     entry.voice = voice;
     mQueue.push_back(std::move(entry));
     mCond.signal();
+    return true;
 }
 
-void SynthThread::silence(unsigned ms, sentence_id id)
+bool SynthThread::silence(unsigned ms, sentence_id id)
 {
     TTSScopedMutex lock(&mMutex);
+    if (queueFull())
+        return false;
     Entry entry;
     entry.id = id;
     entry.silence = ms;
     mQueue.push_back(std::move(entry));
     mCond.signal();
+    return true;
 }
 
 void SynthThread::flush(sentence_id id)
@@ -108,6 +126,10 @@ void SynthThread::flushQueueBySID(sentence_id id)
 {
     TTS_LOG(4, TTS_TAG_SYNTH, "Delete messsage enter sid = %p\n", SIDP(id));
     mFlushingSID = id.sid;
+    // A hand-over of this client waiting for room in the audio queue gives up now, so the
+    // wait below is not a wait on audio.
+    if (mAudio)
+        mAudio->releaseProducer(id.sid);
     size_t left;
     {
         TTSScopedMutex lock(&mMutex);
@@ -131,6 +153,8 @@ void SynthThread::flushQueueBySID(sentence_id id)
     if (id.sid == mCurMID)
         TTS_LOG(1, TTS_TAG_SYNTH, "[FAIL] mCurMID = %08x is handling.\n", id.sid);
     mFlushingSID = 0;
+    if (mAudio)
+        mAudio->releaseProducer(0);  // the audio queue plays that client's blocks again until removed there
     TTS_LOG(4, TTS_TAG_SYNTH, "Delete messsage leave %d\n", (int)left);
 }
 

@@ -43,8 +43,10 @@ public:
     virtual int tts_reset();
 
     // Producers (client requests, the Service, the teardown).
-    void say(const std::string& voice, const char* text, sentence_id id);
-    void silence(unsigned ms, sentence_id id);
+    // Texts and silences that may wait for synthesis; say and silence refuse more (false).
+    static constexpr size_t kMaxQueued = 64;
+    bool say(const std::string& voice, const char* text, sentence_id id);
+    bool silence(unsigned ms, sentence_id id);
     void flush(sentence_id id);
     void stop();
     // Drops all work of client id.sid at once; returns after its hand-over in progress ended.
@@ -82,5 +84,8 @@ protected:
     TTSConditionVariable mCond;
     AudioThread* mAudio;
     std::list<Entry> mQueue;
+
+private:
+    bool queueFull() const;  // queue mutex held
     std::string mCurVoice;
 };

@@ -25,13 +25,18 @@ public:
     // QTTS_ERR_* code below -1 when the transport failed (the port's owner gone, no port,
     // reply larger than the room).
     int transact(unsigned code, ConnParam& in, ConnParam* out, unsigned flags);
+    // Makes a transaction in progress (on another thread) and every later one fail at once
+    // with QTTS_ERR_IO: the owner is giving up on a receiver that may never answer.
+    void cancel();
 
 private:
     int connectLocked();
     void disconnectLocked();
 
     std::string mPort;
-    std::mutex mMutex;
+    std::mutex mMutex;    // one transaction at a time
+    std::mutex mFdMutex;  // mFd's lifetime against cancel(), never held while waiting
+    bool mCancelled = false;  // under mFdMutex
     int mFd = -1;
     std::unique_ptr<qtts::FrameReader> mReader;  // buffered reading of mFd
 };

@@ -13,7 +13,13 @@ public:
     // Opens the port: clients may connect and queue their requests. Transactions are handed
     // to onTransact once startServing() has been called, which a derived class does at the
     // end of its constructor, so that no transaction ever meets a half-built object.
-    explicit TTSConnServer(const char* port);
+    //
+    // A name still held by a live server: with kTakeOver (ports whose names the speech service
+    // hands out, so an earlier holder is left over from an earlier service) the new server
+    // takes it; with kRefuseLiveOwner (the service port itself) the open fails with
+    // openError() EADDRINUSE. A name left behind by a dead server is taken either way.
+    enum Claim { kTakeOver, kRefuseLiveOwner };
+    explicit TTSConnServer(const char* port, Claim claim = kTakeOver);
     void startServing();
     virtual ~TTSConnServer();
     TTSConnServer(const TTSConnServer&) = delete;
@@ -25,6 +31,9 @@ public:
 
     // True when the port was opened and has not been closed.
     bool isOpen() const;
+    // Why the port could not be opened: EADDRINUSE while a live owner holds the name, else
+    // the system's error number (0 when it opened).
+    int openError() const;
     // Stops serving: no new transactions start, the ones running are waited for (except the
     // caller's own), the port name is removed. Derived classes call it first in their
     // destructor so no transaction reaches a half-destroyed object; the destructor calls it too.

@@ -3,6 +3,7 @@
    on failure (QTTS_ERR_INVALID for a null or destroyed handle). */
 #pragma once
 
+#include "qtts_protocol.h"
 #include "qtts_status.h"
 
 #ifdef __cplusplus
@@ -12,16 +13,14 @@ extern "C" {
 typedef struct qtts_client* qtts_handle;
 
 /* Called on the library's thread for every notification of the connection: type and value as
-   the service sends them (0 saying, 1 said, 2 stopped, 3 verbosity, 4 capabilities,
-   5 properties; other codes are passed on as they come). The result is ignored. */
+   the service sends them (enum qtts_notification; other codes are passed on as they come).
+   The result is ignored. The callback may call qtts_destroy on its own handle. */
 typedef int (*qtts_callback)(void* user, unsigned type, int value);
 
 typedef struct qtts_params {
     void* user;
     qtts_callback callback;
 } qtts_params;
-
-enum { QTTS_SAY_SPEAK = 0, QTTS_SAY_SILENCE = 1, QTTS_SAY_FLUSH = 2 };
 
 typedef struct qtts_sentence {
     unsigned mid;
@@ -34,8 +33,11 @@ typedef struct qtts_sentence {
 
 /* Opens a connection; null when the service is unreachable or has no free slot. */
 qtts_handle qtts_create(const qtts_params* params);
-/* command[0] = command number, command[1] = value. */
+/* command[0] = command number (enum qtts_command_code), command[1] = value. Returns the
+   service's answer: the current value for the get commands, the value now in force for the set
+   commands (never negative for the service's settings); a negative QTTS_ERR_* code on failure. */
 int qtts_command(qtts_handle handle, const int* command);
+/* QTTS_ERR_REFUSED when the service's speech queue is full: try again once some was said. */
 int qtts_say(qtts_handle handle, const qtts_sentence* sentence);
 /* Closes the connection; no callback runs once it has returned (unless it is called from the
    callback itself). */

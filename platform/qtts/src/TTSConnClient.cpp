@@ -2,10 +2,8 @@
 
 #include <errno.h>
 #include <sys/socket.h>
-#include <sys/un.h>
 #include <unistd.h>
 
-#include <cstring>
 #include <vector>
 
 #include "qtts_status.h"
@@ -22,18 +20,12 @@ TTSConnClient::~TTSConnClient() {
 int TTSConnClient::connectLocked() {
     std::string path;
     if (qtts::portPath(mPort.c_str(), &path) != QTTS_OK) return QTTS_ERR_BAD_NAME;
-    int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    if (fd < 0) return QTTS_ERR_IO;
-    sockaddr_un addr{};
-    addr.sun_family = AF_UNIX;
-    memcpy(addr.sun_path, path.c_str(), path.size() + 1);
-    int rc;
-    do {
-        rc = connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr);
-    } while (rc != 0 && errno == EINTR);
-    if (rc != 0) {
+    int fd = qtts::connectPath(path);
+    if (fd < 0) return errno == EMFILE || errno == ENFILE ? QTTS_ERR_IO : QTTS_ERR_NO_PORT;
+    std::lock_guard<std::mutex> fdLock(mFdMutex);
+    if (mCancelled) {
         ::close(fd);
-        return QTTS_ERR_NO_PORT;
+        return QTTS_ERR_IO;
     }
     mFd = fd;
     mReader->reset(fd);
@@ -41,8 +33,15 @@ int TTSConnClient::connectLocked() {
 }
 
 void TTSConnClient::disconnectLocked() {
+    std::lock_guard<std::mutex> fdLock(mFdMutex);
     if (mFd >= 0) ::close(mFd);
     mFd = -1;
+}
+
+void TTSConnClient::cancel() {
+    std::lock_guard<std::mutex> fdLock(mFdMutex);
+    mCancelled = true;
+    if (mFd >= 0) shutdown(mFd, SHUT_RDWR);  // wakes a send or receive in progress
 }
 
 int TTSConnClient::transact(unsigned code, ConnParam& in, ConnParam* out, unsigned flags) {

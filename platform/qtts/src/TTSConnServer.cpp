@@ -32,6 +32,7 @@ struct TTSConnServer::State {
     TTSConnServer* owner = nullptr;
     bool open = false;
     bool closing = false;
+    int openError = 0;
     int listenFd = -1;
     int wakeFd = -1;
     std::string path;
@@ -45,11 +46,25 @@ namespace {
 
 using State = TTSConnServer::State;
 
-// Removes a stale socket left by an owner that is gone (or by an earlier owner of the name).
-bool clearName(const std::string& path) {
+// Makes the port's name free for us. A socket that still accepts connections belongs to a live
+// owner (a stopped one included): unless we take over from live owners, the name stays with it
+// and the open fails. A socket nobody listens on any more is what a dead owner left behind.
+bool claimName(const std::string& path, TTSConnServer::Claim claim) {
     struct stat st;
     if (lstat(path.c_str(), &st) != 0) return errno == ENOENT;
-    if (!S_ISSOCK(st.st_mode)) return false;
+    if (!S_ISSOCK(st.st_mode)) {
+        errno = EEXIST;
+        return false;
+    }
+    if (claim == TTSConnServer::kTakeOver) return unlink(path.c_str()) == 0 || errno == ENOENT;
+    int probe = qtts::connectPath(path);
+    // EAGAIN: a live owner whose backlog is full.
+    if (probe >= 0 || errno == EAGAIN) {
+        if (probe >= 0) ::close(probe);
+        errno = EADDRINUSE;
+        return false;
+    }
+    if (errno != ECONNREFUSED && errno != ENOENT) return false;  // no socket to probe with
     return unlink(path.c_str()) == 0 || errno == ENOENT;
 }
 
@@ -141,18 +156,27 @@ void acceptLoop(std::shared_ptr<State> state) {
 
 }  // namespace
 
-TTSConnServer::TTSConnServer(const char* port) : mState(std::make_shared<State>()) {
+TTSConnServer::TTSConnServer(const char* port, Claim claim) : mState(std::make_shared<State>()) {
     State& s = *mState;
     s.owner = this;
-    if (qtts::portPath(port, &s.path) != QTTS_OK || !clearName(s.path)) return;
+    s.openError = EINVAL;
+    if (qtts::portPath(port, &s.path) != QTTS_OK) return;
+    if (!claimName(s.path, claim)) {
+        s.openError = errno;
+        return;
+    }
     s.listenFd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    if (s.listenFd < 0) return;
+    if (s.listenFd < 0) {
+        s.openError = errno;
+        return;
+    }
     sockaddr_un addr{};
     addr.sun_family = AF_UNIX;
     memcpy(addr.sun_path, s.path.c_str(), s.path.size() + 1);
     struct stat st;
     if (bind(s.listenFd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0 ||
         listen(s.listenFd, SOMAXCONN) != 0 || lstat(s.path.c_str(), &st) != 0) {
+        s.openError = errno;
         ::close(s.listenFd);
         s.listenFd = -1;
         return;
@@ -161,12 +185,19 @@ TTSConnServer::TTSConnServer(const char* port) : mState(std::make_shared<State>(
     s.ino = st.st_ino;
     s.wakeFd = eventfd(0, EFD_CLOEXEC);
     if (s.wakeFd < 0) {
+        s.openError = errno;
         ::close(s.listenFd);
         s.listenFd = -1;
         unlink(s.path.c_str());
         return;
     }
     s.open = true;
+    s.openError = 0;
+}
+
+int TTSConnServer::openError() const {
+    std::lock_guard<std::mutex> lock(mState->mutex);
+    return mState->openError;
 }
 
 void TTSConnServer::startServing() {

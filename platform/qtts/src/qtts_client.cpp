@@ -16,15 +16,9 @@
 
 #include "TTSConnClient.h"
 #include "TTSConnServer.h"
+#include "qtts_protocol.h"
 
 namespace {
-
-constexpr const char* kServicePort = "qtts.srv";
-constexpr unsigned kCodeOpen = 0;
-constexpr unsigned kCodeClose = 1;
-constexpr unsigned kCodeSentence = 0;
-constexpr unsigned kCodeCommand = 1;
-constexpr unsigned kOpenReplyRoom = 256;
 
 class NotificationPort : public TTSConnServer {
 public:
@@ -66,20 +60,18 @@ std::shared_ptr<Client> lookup(qtts_handle handle) {
 }
 
 // Value of "key" up to the next ";" in the open reply.
-bool field(const std::string& text, const char* key, std::string* value) {
-    size_t at = text.find(key);
-    if (at == std::string::npos) return false;
-    at += strlen(key);
-    size_t end = text.find(';', at);
-    if (end == std::string::npos) return false;
-    *value = text.substr(at, end - at);
+bool field(const ConnParam& reply, const char* key, std::string* value) {
+    char out[QTTS_OPEN_REPLY_ROOM];
+    if (qtts_field(static_cast<const char*>(reply.data()), reply.size(), key, out, sizeof out) != 0)
+        return false;
+    *value = out;
     return true;
 }
 
 int closeOnService(uint32_t id) {
-    TTSConnClient service(kServicePort);
+    TTSConnClient service(QTTS_SERVICE_PORT);
     ConnParam in(&id, sizeof id);
-    return service.transact(kCodeClose, in, nullptr, 0);
+    return service.transact(QTTS_CODE_CLOSE, in, nullptr, 0);
 }
 
 }  // namespace
@@ -90,18 +82,16 @@ extern "C" qtts_handle qtts_create(const qtts_params* params) {
     int len = snprintf(request, sizeof request, "pid:%d;", static_cast<int>(getpid()));
     ConnParam in(request, static_cast<unsigned>(len + 1));
     ConnParam reply;
-    reply.resize(kOpenReplyRoom);
+    reply.resize(QTTS_OPEN_REPLY_ROOM);
     int rc;
     {
-        TTSConnClient service(kServicePort);
-        rc = service.transact(kCodeOpen, in, &reply, 0);
+        TTSConnClient service(QTTS_SERVICE_PORT);
+        rc = service.transact(QTTS_CODE_OPEN, in, &reply, 0);
     }
     if (rc != 0 || reply.size() == 0) return nullptr;
-    std::string text(static_cast<const char*>(reply.data()),
-                     strnlen(static_cast<const char*>(reply.data()), reply.size()));
     std::string inPort, outPort, idText;
-    if (!field(text, "in:", &inPort) || !field(text, "out:", &outPort) ||
-        !field(text, "id:", &idText))
+    if (!field(reply, "in:", &inPort) || !field(reply, "out:", &outPort) ||
+        !field(reply, "id:", &idText))
         return nullptr;
     auto client = std::make_shared<Client>();
     client->id = static_cast<uint32_t>(strtoul(idText.c_str(), nullptr, 16));
@@ -124,8 +114,11 @@ extern "C" int qtts_command(qtts_handle handle, const int* command) {
     ConnParam in(words, sizeof words);
     ConnParam reply;
     reply.resize(sizeof words);
-    int rc = client->requests->transact(kCodeCommand, in, &reply, 0);
-    return rc < 0 ? rc : QTTS_OK;
+    int rc = client->requests->transact(QTTS_CODE_COMMAND, in, &reply, 0);
+    if (rc < 0) return rc;
+    int32_t answer[2];
+    if (reply.read(answer, sizeof answer) != 0) return QTTS_ERR_PROTOCOL;
+    return answer[1];
 }
 
 extern "C" int qtts_say(qtts_handle handle, const qtts_sentence* sentence) {
@@ -141,7 +134,8 @@ extern "C" int qtts_say(qtts_handle handle, const qtts_sentence* sentence) {
         uint32_t ms = sentence->ms;
         in.write(&ms, sizeof ms);
     }
-    int rc = client->requests->transact(kCodeSentence, in, nullptr, 0);
+    int rc = client->requests->transact(QTTS_CODE_SENTENCE, in, nullptr, 0);
+    if (rc == QTTS_RESULT_REFUSED) return QTTS_ERR_REFUSED;
     return rc < 0 ? rc : QTTS_OK;
 }
 

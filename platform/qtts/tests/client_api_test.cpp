@@ -55,7 +55,7 @@ TEST_F(ClientApiTest, SessionSpeaksTheWireFormatsAndHearsItsNotificationsInOrder
     flush.type = QTTS_SAY_FLUSH;
     EXPECT_EQ(qtts_say(h, &flush), 0);
     int command[2] = {2, 1};
-    EXPECT_EQ(qtts_command(h, command), 0);
+    EXPECT_EQ(qtts_command(h, command), 1);  // the answer: the value now in force
 
     EXPECT_TRUE(service->waitForOutput("sentence slot 0 mid 7 type 0 bytes 12 text [Hello there.]", 5s));
     EXPECT_TRUE(service->waitForOutput("sentence slot 0 mid 8 type 1 ms 250", 5s));

@@ -17,6 +17,7 @@
 
 #include "TTSConnClient.h"
 #include "TTSConnServer.h"
+#include "qtts_protocol.h"
 
 namespace {
 
@@ -65,25 +66,25 @@ int RequestPort::onTransact(unsigned code, ConnParam& in, ConnParam* out, unsign
         return 0;
     }
     std::ostringstream line;
-    if (code == 0) {
+    if (code == QTTS_CODE_SENTENCE) {
         line << "sentence slot " << mSlot.index << " mid " << words[0] << " type " << words[1];
-        if (words[1] == 0) {
+        if (words[1] == QTTS_SAY_SPEAK) {
             std::string text(static_cast<const char*>(in.data()) + 8, in.remaining());
             if (!text.empty() && text.back() == '\0') text.pop_back();
             line << " bytes " << text.size() << " text [" << text << "]";
-        } else if (words[1] == 1) {
+        } else if (words[1] == QTTS_SAY_SILENCE) {
             uint32_t ms = 0;
             in.read(&ms, sizeof ms);
             line << " ms " << ms;
         }
         say(line.str());
-        if (words[1] == 2) {
-            notify(mSlot, 2, words[0]);
+        if (words[1] == QTTS_SAY_FLUSH) {
+            notify(mSlot, QTTS_NOTE_STOPPED, words[0]);
         } else {
-            notify(mSlot, 0, words[0]);
-            notify(mSlot, 1, words[0]);
+            notify(mSlot, QTTS_NOTE_SAYING, words[0]);
+            notify(mSlot, QTTS_NOTE_SAID, words[0]);
         }
-    } else if (code == 1) {
+    } else if (code == QTTS_CODE_COMMAND) {
         line << "command slot " << mSlot.index << " " << static_cast<int32_t>(words[0]) << " "
              << static_cast<int32_t>(words[1]);
         say(line.str());
@@ -94,17 +95,17 @@ int RequestPort::onTransact(unsigned code, ConnParam& in, ConnParam* out, unsign
 
 class ServicePort : public TTSConnServer {
 public:
-    ServicePort() : TTSConnServer("qtts.srv") { startServing(); }
+    ServicePort() : TTSConnServer(QTTS_SERVICE_PORT) { startServing(); }
     ~ServicePort() override { close(); }
     int onTransact(unsigned code, ConnParam& in, ConnParam* out, unsigned) override {
         std::lock_guard<std::mutex> lock(gSlotMutex);
-        if (code == 0) {
+        if (code == QTTS_CODE_OPEN) {
             std::string text(static_cast<const char*>(in.data()),
                              strnlen(static_cast<const char*>(in.data()), in.size()));
             for (Slot& slot : gSlots) {
                 if (slot.port) continue;
-                std::string inp = "qtts.cnn.inp." + std::to_string(slot.index);
-                std::string outp = "qtts.cnn.out." + std::to_string(slot.index);
+                std::string inp = QTTS_REQUEST_PORT_PREFIX "." + std::to_string(slot.index);
+                std::string outp = QTTS_NOTIFY_PORT_PREFIX "." + std::to_string(slot.index);
                 slot.id = 0x1000u + static_cast<uint32_t>(slot.index);
                 slot.port = std::make_unique<RequestPort>(inp.c_str(), slot);
                 slot.client = std::make_unique<TTSConnClient>(outp.c_str());
@@ -120,7 +121,7 @@ public:
             say("open refused");
             return 1;
         }
-        if (code == 1) {
+        if (code == QTTS_CODE_CLOSE) {
             uint32_t id = 0;
             in.read(&id, sizeof id);
             for (Slot& slot : gSlots) {

@@ -95,6 +95,24 @@ bool SynthStream::onEngineSamples(const short* samples, int count) {
 }
 
 void SynthStream::append(const int16_t* samples, size_t count) {
+    if (!mHeard) {
+        size_t quiet = 0;
+        while (quiet < count && std::abs(samples[quiet]) < kAudibleLevel) ++quiet;
+        // Keep only the newest kLeadInSamples of the quiet run.
+        mLead.insert(mLead.end(), samples, samples + quiet);
+        if (mLead.size() > kLeadInSamples) mLead.erase(mLead.begin(), mLead.end() - kLeadInSamples);
+        if (quiet == count) return;
+        mHeard = true;
+        appendFrames(mLead.data(), mLead.size());
+        mLead.clear();
+        mLead.shrink_to_fit();
+        samples += quiet;
+        count -= quiet;
+    }
+    appendFrames(samples, count);
+}
+
+void SynthStream::appendFrames(const int16_t* samples, size_t count) {
     const size_t frame = static_cast<size_t>(mRequest.frameSize);
     mProduced += static_cast<long>(count);
     mQueuedSamples += count;

@@ -25,6 +25,12 @@ struct SpeakRequest {
 
 class SynthStream {
 public:
+    // The engine starts every text with some 50 ms of silence. It is left out, down to the
+    // last kLeadInSamples before the first sample of at least kAudibleLevel, so the first
+    // buffer starts the speech at once without clipping the attack of its first sound.
+    static constexpr int kAudibleLevel = 64;     // about -54 dBFS
+    static constexpr size_t kLeadInSamples = 48;  // 3 ms at 16 kHz
+
     explicit SynthStream(const SpeakRequest& request);
     ~SynthStream();  // closes
     SynthStream(const SynthStream&) = delete;
@@ -47,6 +53,7 @@ private:
     void engineMain();
     bool onEngineSamples(const short* samples, int count);  // false: stop the engine
     void append(const int16_t* samples, size_t count);      // with mLock held
+    void appendFrames(const int16_t* samples, size_t count);  // with mLock held
 
     static std::atomic<int> sAlive;  // streams in existence, for leak checks in tests
 
@@ -61,6 +68,8 @@ private:
     std::vector<int16_t> mPartial;             // the frame being filled (< frameSize samples)
     size_t mQueuedSamples = 0;
     long mProduced = 0;
+    bool mHeard = false;          // an audible sample came: nothing is left out any more
+    std::vector<int16_t> mLead;   // the last quiet samples before it (at most kLeadInSamples)
     bool mStarted = false;
     bool mEngineDone = false;
     bool mEngineFailed = false;

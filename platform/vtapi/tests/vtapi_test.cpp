@@ -3,6 +3,8 @@
 #include <espeak-ng/espeak_ng.h>
 #include <espeak-ng/speak_lib.h>
 #include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <atomic>
 #include <cstdlib>
@@ -11,6 +13,7 @@
 #include <thread>
 
 #include "kit_fixture.h"
+#include "synth_stream.h"
 
 using namespace vtkit_test;
 using namespace std::chrono_literals;
@@ -227,6 +230,16 @@ TEST_P(KitSpeechTest, SentenceGivesAudible16kHzSpeechInBuffersOfAtMostTheFrameSi
 
 INSTANTIATE_TEST_SUITE_P(Kit, KitSpeechTest, ::testing::Values(10000, 1024, 160));
 
+// The engine's leading silence is left out but for a short lead-in: the first buffer is heard
+// at once, and the first sound's attack is whole.
+TEST_F(KitSpeechTest, SpeechStartsRightAfterAShortLeadIn) {
+    Spoken spoken = speakAll(mHandle, kSentence);
+    size_t first = 0;
+    while (first < spoken.pcm.size() && std::abs(spoken.pcm[first]) < vtkit::SynthStream::kAudibleLevel) ++first;
+    EXPECT_EQ(vtkit::SynthStream::kLeadInSamples, first);
+    EXPECT_GT(spoken.peak(), 3000);
+}
+
 TEST_F(KitSpeechTest, SpeedShortensAndCommaPauseLengthensSpeech) {
     auto seconds = [&](int speed, int pause, const char* text) {
         EXPECT_EQ(VTAPI_SUCCESS, VTAPI_SetAttr(mHandle, VTAPI_ATTR_SPEED, speed));
@@ -242,25 +255,59 @@ TEST_F(KitSpeechTest, SpeedShortensAndCommaPauseLengthensSpeech) {
     EXPECT_GT(paused - plain, 4 * 0.4);  // four commas, 600 ms each on top of the engine's own pause
 }
 
+// Samples from the engine's first audible one on (the kit leaves out the silence before it).
 long gEngineAloneSamples = 0;
 int countEngineSamples(short* samples, int count, espeak_EVENT*) {
-    if (samples && count > 0) gEngineAloneSamples += count;
+    for (int i = 0; samples && i < count; ++i)
+        if (gEngineAloneSamples > 0 || std::abs(samples[i]) >= vtkit::SynthStream::kAudibleLevel)
+            gEngineAloneSamples++;
     return 0;
 }
 
+// Seconds of speech eSpeak NG gives for text at 170 words a minute, at its own rate (not
+// 16 kHz). The engine runs alone in a child process: initialising it in this process as well
+// would initialise it twice, once here and once by the kit on its synthesis thread.
+double engineAloneSeconds(const std::string& text, int* rate) {
+    int fds[2];
+    if (pipe(fds) != 0) return 0;
+    pid_t child = fork();
+    if (child == 0) {
+        close(fds[0]);
+        long result[2] = {0, 0};
+        espeak_ng_InitializePath(nullptr);
+        if (espeak_ng_Initialize(nullptr) == ENS_OK &&
+            espeak_ng_InitializeOutput(ENOUTPUT_MODE_SYNCHRONOUS, 40, nullptr) == ENS_OK &&
+            espeak_ng_SetVoiceByName("en-us") == ENS_OK) {
+            espeak_SetSynthCallback(countEngineSamples);
+            espeak_ng_SetParameter(espeakRATE, 170, 0);
+            espeak_ng_Synthesize(text.c_str(), text.size() + 1, 0, POS_CHARACTER, 0, espeakCHARS_UTF8,
+                                 nullptr, nullptr);
+            result[0] = gEngineAloneSamples;
+            result[1] = espeak_ng_GetSampleRate();
+        }
+        _exit(write(fds[1], result, sizeof result) == sizeof result ? 0 : 1);
+    }
+    close(fds[1]);
+    long result[2] = {0, 0};
+    size_t got = 0;
+    while (child > 0 && got < sizeof result) {
+        ssize_t n = read(fds[0], reinterpret_cast<char*>(result) + got, sizeof result - got);
+        if (n <= 0) break;
+        got += static_cast<size_t>(n);
+    }
+    close(fds[0]);
+    if (child > 0) waitpid(child, nullptr, 0);
+    if (got != sizeof result || result[1] <= 0) return 0;
+    *rate = static_cast<int>(result[1]);
+    return result[0] / static_cast<double>(result[1]);
+}
+
 TEST(KitRate, OutputIsTheEngineSpeechResampledTo16kHz) {
-    // The engine alone, at its own rate, before the kit takes it over.
-    espeak_ng_InitializePath(nullptr);
-    ASSERT_EQ(ENS_OK, espeak_ng_Initialize(nullptr));
-    ASSERT_EQ(ENS_OK, espeak_ng_InitializeOutput(ENOUTPUT_MODE_SYNCHRONOUS, 40, nullptr));
-    espeak_SetSynthCallback(countEngineSamples);
-    ASSERT_EQ(ENS_OK, espeak_ng_SetVoiceByName("en-us"));
-    espeak_ng_SetParameter(espeakRATE, 170, 0);
     std::string text = std::string(kSentence) + " " + kSentence;
-    espeak_ng_Synthesize(text.c_str(), text.size() + 1, 0, POS_CHARACTER, 0, espeakCHARS_UTF8, nullptr, nullptr);
-    double engineSeconds = gEngineAloneSamples / static_cast<double>(espeak_ng_GetSampleRate());
+    int engineRate = 0;
+    double engineSeconds = engineAloneSeconds(text, &engineRate);
     ASSERT_GT(engineSeconds, 3.0);
-    ASSERT_NE(16000, espeak_ng_GetSampleRate());
+    ASSERT_NE(16000, engineRate);
 
     ASSERT_EQ(VTAPI_SUCCESS, VTAPI_Init4Embedded(shippedPathFile().c_str()));
     VTAPI_ENGINE* engine = VTAPI_GetEngine("paul", "m16");

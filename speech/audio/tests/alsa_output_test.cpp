@@ -242,36 +242,40 @@ INSTANTIATE_TEST_SUITE_P(
 struct OpenFault {
     const char* rule;  // "" for no device name at all
     const char* message;
+    bool recovers;  // the retry opens the device
 };
 
 class AlsaOpenFaults : public AlsaOutputTest, public ::testing::WithParamInterface<OpenFault> {};
 
-TEST_P(AlsaOpenFaults, EndTheWorkerAndLaterEntriesAreIgnored)
+// A failed open is tried again; a sentence the device never opens for is reported said, and
+// the worker stays for the next one.
+TEST_P(AlsaOpenFaults, AreRetriedAndASentenceThatCannotPlayIsReportedSaid)
 {
     if (*GetParam().rule)
         fault(GetParam().rule);
     else
         config[TTS_CONFIG_CARD].value.text = nullptr;
     start();
+    const std::vector<Delivery> want = GetParam().recovers
+                                           ? std::vector<Delivery>{{0, 1, 1}, {1, 1, 1}}
+                                           : std::vector<Delivery>{{1, 1, 1}};
     std::string printed;
     {
         StdoutCapture out;
         audio->queueAudio(id(1), ramp(1024, 0));
-        kavo_test::waitFor([&] { return !audio->isRunning(); }, 5s);
+        audio->queueAudioFinish(id(1));
+        ASSERT_TRUE(kavo_test::waitFor([&] { return listener.count() >= want.size(); }, 10s));
         printed = out.text();
     }
-    EXPECT_FALSE(audio->isRunning());
-    EXPECT_EQ(0, audio->joinThread());
-    audio->queueAudio(id(1), ramp(1024, 0));
-    audio->queueAudioFinish(id(1));
-    EXPECT_EQ(0u, listener.count());
+    EXPECT_EQ(want, listener.deliveries());
+    EXPECT_TRUE(audio->isRunning());
     EXPECT_NE(std::string::npos, printed.find(GetParam().message)) << printed;
 }
 
 INSTANTIATE_TEST_SUITE_P(Rules, AlsaOpenFaults,
-                         ::testing::Values(OpenFault{"open ENODEV", "snd_pcm_open (No such device)"},
-                                           OpenFault{"hw_params EINVAL", ""},
-                                           OpenFault{"", ""}),
+                         ::testing::Values(OpenFault{"open ENODEV", "snd_pcm_open (No such device)", true},
+                                           OpenFault{"hw_params EINVAL", "", true},
+                                           OpenFault{"", "sentence", false}),
                          [](const ::testing::TestParamInfo<OpenFault>& info) {
                              return "case" + std::to_string(info.index);
                          });
@@ -301,16 +305,20 @@ TEST_F(AlsaOutputTest, UnsetUiCardLeavesTheUiControlAloneAndAMissingControlIsRep
     config[TTS_CONFIG_UI_CTRL].value.text = "channel0_vol";
     config[TTS_CONFIG_MEDIA_CARD].value.text = "kt_media";
     config[TTS_CONFIG_MEDIA_CTRL].value.text = "no such gain";
+    const std::string missing = "Could not found the card kt_media ctrl no such gain";
     std::string printed;
     {
         StdoutCapture out;
         start();
         playSentence();
+        // The mixer is touched when the worker goes idle or busy, which may come after the
+        // sentence's said: wait for the message itself.
+        kavo_test::waitFor([&] { return out.text().find(missing) != std::string::npos; }, 10s);
         printed = out.text();
     }
     EXPECT_FALSE(kavo_test::fileExists(dir.file("ui.log")));
     EXPECT_FALSE(kavo_test::fileExists(dir.file("ui.state")));
-    EXPECT_NE(std::string::npos, printed.find("Could not found the card kt_media ctrl no such gain"));
+    EXPECT_NE(std::string::npos, printed.find(missing)) << printed;
 }
 
 }  // namespace

@@ -306,20 +306,24 @@ TEST_F(AudioThreadTest, DeviceStatusesRepeatSkipAndGiveUp)
     EXPECT_EQ((std::vector<Delivery>{{SAYING, 1, 1}, {SAID, 1, 1}}), listener.deliveries());
 }
 
-TEST_F(AudioThreadTest, FailedDeviceOpenEndsTheWorkerAndLaterEntriesAreIgnored)
+// A device that stays unavailable through every retry: the sentence is given up and reported
+// said (all of it, blocks queued after the failure included), the worker stays, and the next
+// sentence plays once the device opens again.
+TEST_F(AudioThreadTest, AnUnavailableDeviceCostsOneSentenceReportedSaidAndTheWorkerStays)
 {
     audio.setInitOk(false);
     audio.queueAudio(id(1), pcm(100, 1));
-    ASSERT_TRUE(kavo_test::waitFor([&] { return !audio.isRunning(); }, 5s));
-    EXPECT_EQ(0, audio.joinThread());
+    ASSERT_TRUE(waitDeliveries(1));
     audio.queueAudio(id(1), pcm(100, 1));
-    audio.queueSilence(id(2), 10);
     audio.queueAudioFinish(id(1));
-    audio.flush(id(3));
-    audio.flushQueueBySID(id(0, 1));
-    EXPECT_EQ(1, audio.count(&FakeAudioThread::inits));
-    EXPECT_EQ(0u, listener.count());
-    EXPECT_TRUE(audio.written().empty());
+    EXPECT_EQ(AudioThread::kOpenAttempts, audio.count(&FakeAudioThread::inits));
+    audio.setInitOk(true);
+    audio.queueAudio(id(2), pcm(100, 2));
+    audio.queueAudioFinish(id(2));
+    ASSERT_TRUE(waitDeliveries(3));
+    EXPECT_EQ((std::vector<Delivery>{{SAID, 1, 1}, {SAYING, 2, 1}, {SAID, 2, 1}}), listener.deliveries());
+    EXPECT_TRUE(audio.isRunning());
+    EXPECT_EQ(std::vector<int16_t>(100, 2), audio.allSamples()) << "only the second sentence was played";
 }
 
 }  // namespace

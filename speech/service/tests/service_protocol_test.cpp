@@ -1,8 +1,10 @@
 // The speech service over its real ports: connections, commands, notifications and the
 // audio that reaches the test device.
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <unistd.h>
 
+#include "qtts_protocol.h"
 #include "speech_service_fixture.h"
 #include "speech_test_client.h"
 
@@ -10,8 +12,9 @@ using namespace kavo_test;
 
 namespace {
 
-constexpr int32_t kSaying = 0, kSaid = 1, kStopped = 2, kVerbosity = 3, kCapabilities = 4,
-                  kProperties = 5;
+constexpr int32_t kSaying = QTTS_NOTE_SAYING, kSaid = QTTS_NOTE_SAID, kStopped = QTTS_NOTE_STOPPED,
+                  kVerbosity = QTTS_NOTE_VERBOSITY, kCapabilities = QTTS_NOTE_CAPABILITIES,
+                  kProperties = QTTS_NOTE_PROPERTIES;
 const std::string kLong =
     "This sentence is long enough to keep the speaker busy for a few seconds while the test "
     "changes things around it.";
@@ -49,18 +52,25 @@ TEST_F(ServiceTest, ThreeSlotsThenTheFourthGetsAnEmptyReply) {
     EXPECT_EQ(clients[3].field("in"), "qtts.cnn.inp.1");
 }
 
-TEST_F(ServiceTest, AReconnectingProcessReplacesItsOldConnection) {
+// Its earlier life killed, a process of the same name gets the old slot back: replaced at its
+// open, or freed before that when the service noticed the death first.
+TEST_F(ServiceTest, AReconnectingProcessWhoseEarlierLifeDiedGetsItsSlotBack) {
     SpeechTestClient first;
     ASSERT_EQ(first.open(), 0);
     auto a = console();
     ASSERT_TRUE(service.waitForOutput("Open connection in:qtts.cnn.inp.1", 5s));
+    a->signal(SIGKILL);
+    ASSERT_TRUE(a->waitExit(5s));
+    size_t at = service.output().size();
     auto b = console();
+    ASSERT_TRUE(service.waitForOutput("Open connection in:qtts.cnn.inp.1", 5s, at)) << service.output();
+    const std::string out = service.output().substr(at);
     const std::string replaced = "Replace the slot[1][speech_console] from pid(" +
                                  std::to_string(a->pid()) + ") to pid(" + std::to_string(b->pid()) + ")";
-    ASSERT_TRUE(service.waitForOutput(replaced, 5s)) << service.output();
-    size_t at = service.output().find(replaced);
-    EXPECT_TRUE(service.waitForOutput("Open connection in:qtts.cnn.inp.1", 5s, at));
-    EXPECT_NE(service.output().find("Close connection", at), std::string::npos);
+    const std::string gone = "Client pid " + std::to_string(a->pid()) + " of slot 1 is gone";
+    EXPECT_TRUE(out.find(replaced) != std::string::npos ||
+                service.output().find(gone) != std::string::npos) << service.output();
+    EXPECT_NE(service.output().find("Close connection"), std::string::npos);
 }
 
 // Safety: a client naming another process's pid cannot evict that process's connection.
@@ -156,11 +166,11 @@ TEST_F(ServiceTest, SetSpeedNotifiesEveryClientOnceAndARepeatNobody) {
     ASSERT_EQ(c.open(), 0);
     ASSERT_EQ(b.close(), 0);  // a gap in the slots
     int32_t reply[2] = {0, 0};
-    ASSERT_EQ(a.command(0, 2, reply), 0);
+    ASSERT_EQ(a.command(QTTS_CMD_SET_SPEED, 2, reply), 0);
     EXPECT_EQ(reply[1], 2);
-    a.command(0, 2);
+    a.command(QTTS_CMD_SET_SPEED, 2);
     // A later change, seen by both, orders every notification of the repeat before it.
-    a.command(3, 1);
+    a.command(QTTS_CMD_SET_VERBOSITY, 1);
     ASSERT_TRUE(a.waitFor(kVerbosity, 1, 5s));
     ASSERT_TRUE(c.waitFor(kVerbosity, 1, 5s));
     for (SpeechTestClient* client : {&a, &c}) {
@@ -168,7 +178,7 @@ TEST_F(ServiceTest, SetSpeedNotifiesEveryClientOnceAndARepeatNobody) {
         EXPECT_EQ(client->notifications(), expected);
     }
     int32_t get[2];
-    a.command(4, 0, get);
+    a.command(QTTS_CMD_GET_SPEED, 0, get);
     EXPECT_EQ(get[1], 2);
 }
 
@@ -179,25 +189,19 @@ TEST_F(ServiceTest, DisablingWhileSpeakingReportsQueuedSentencesAndIgnoresNewOne
     client.speak(2, kLong);
     ASSERT_TRUE(client.waitFor(kSaying, 1, 20s));
     int32_t reply[2];
-    ASSERT_EQ(client.command(2, 0, reply), 0);
+    ASSERT_EQ(client.command(QTTS_CMD_SET_ENABLE, 0, reply), 0);
     EXPECT_EQ(reply[1], 0);
     EXPECT_TRUE(client.waitFor(kSaid, 1, 5s));
     EXPECT_TRUE(client.waitFor(kSaid, 2, 5s));
     EXPECT_TRUE(client.waitFor(kCapabilities, 0, 5s));
     client.speak(3, "Not while disabled.");
-    client.command(6, 0, reply);
+    client.command(QTTS_CMD_GET_ENABLE, 0, reply);
     EXPECT_EQ(reply[1], 0);
-    client.command(2, 1);
+    client.command(QTTS_CMD_SET_ENABLE, 1);
     ASSERT_TRUE(client.waitFor(kCapabilities, 1, 5s));
     client.speak(4, "Enabled again.");
     ASSERT_TRUE(client.waitFor(kSaid, 4, 20s));
     EXPECT_EQ(client.count(kSaying, 3) + client.count(kSaid, 3), 0u);
-}
-
-// The device is idle again once its event log ends with the close of the last burst.
-bool deviceIdle(const std::string& events) {
-    auto list = kavo_alsa_test::readEvents(events);
-    return !list.empty() && list.back().what == "close";
 }
 
 TEST_F(ServiceTest, VolumeAtHalfHalvesThePlayedAmplitude) {
@@ -206,16 +210,16 @@ TEST_F(ServiceTest, VolumeAtHalfHalvesThePlayedAmplitude) {
     const std::string text = "Volume check.";
     client.speak(1, text);
     ASSERT_TRUE(client.waitFor(kSaid, 1, 20s));
-    ASSERT_TRUE(waitFor([&] { return deviceIdle(service.eventsPath()); }, 10s));
+    ASSERT_TRUE(waitFor([&] { return service.deviceIdle(); }, 10s));
     const size_t boundary = kavo_alsa_test::readWav(service.wavPath()).frames();
     int32_t reply[2];
-    ASSERT_EQ(client.command(8, 0x4000, reply), 0);
+    ASSERT_EQ(client.command(QTTS_CMD_SET_VOLUME, 0x4000, reply), 0);
     EXPECT_EQ(reply[1], 0x4000);
     client.speak(2, text);
     ASSERT_TRUE(client.waitFor(kSaid, 2, 20s));
-    ASSERT_TRUE(waitFor([&] { return deviceIdle(service.eventsPath()); }, 10s));
+    ASSERT_TRUE(waitFor([&] { return service.deviceIdle(); }, 10s));
     // Out of range: refused, the volume stays.
-    client.command(8, 0x9000, reply);
+    client.command(QTTS_CMD_SET_VOLUME, 0x9000, reply);
     EXPECT_EQ(reply[1], 0x4000);
 
     auto wav = kavo_alsa_test::readWav(service.wavPath());
@@ -273,12 +277,12 @@ TEST_F(ServiceTest, UnknownCommandIsEchoedAndGetCommandsAnswer) {
     ASSERT_EQ(client.command(12, 77, reply), 0);
     EXPECT_EQ(reply[0], 12);
     EXPECT_EQ(reply[1], 77);
-    client.command(1, 3, reply);
-    client.command(5, 0, reply);
+    client.command(QTTS_CMD_SET_LANG, 3, reply);
+    client.command(QTTS_CMD_GET_LANG, 0, reply);
     EXPECT_EQ(reply[1], 3);
-    client.command(9, 0, reply);
+    client.command(QTTS_CMD_GET_VOLUME, 0, reply);
     EXPECT_EQ(reply[1], 0x8000);
-    client.command(7, 0, reply);
+    client.command(QTTS_CMD_GET_VERBOSITY, 0, reply);
     EXPECT_EQ(reply[1], 0);
 }
 

@@ -14,11 +14,9 @@ std::string SpeechServiceUnderTest::ttsDataDir() {
 SpeechServiceUnderTest::SpeechServiceUnderTest(int logLevel) {
     mRuntime = mDir.file("run");
     kavo_alsa_test::Config config;
-    config.pcms.push_back({"kavo_out", mDir.file("out.wav"), mDir.file("events.log"), "", 1});
+    config.pcms.push_back({"kavo_out", mDir.file("out.wav"), mDir.file("events.log"), faultsPath(), 1});
     mAlsaEnv = kavo_alsa_test::writeConfig(mDir.file("asound.conf"), config);
-    mProcess = std::make_unique<Process>(
-        std::vector<std::string>{binPath("speech_service"), "-p", ttsDataDir(), "-a", "kavo_out"},
-        ProcessOptions{{runtimeEnv(), mAlsaEnv}, mDir.path(), true});
+    mProcess = start();
     mStarted = mProcess->waitForOutput("[Setting option]", 10s);
     if (mStarted && logLevel != 2) {
         // Set it, then open the prompt once more (cancelled) to see the new value shown.
@@ -28,6 +26,22 @@ SpeechServiceUnderTest::SpeechServiceUnderTest(int logLevel) {
         menu("");
         mStarted = mProcess->waitForOutput("(0-5)[" + std::to_string(logLevel) + "]:", 5s);
     }
+}
+
+std::unique_ptr<Process> SpeechServiceUnderTest::start() const {
+    return std::make_unique<Process>(
+        std::vector<std::string>{binPath("speech_service"), "-p", ttsDataDir(), "-a", "kavo_out"},
+        ProcessOptions{{runtimeEnv(), mAlsaEnv}, mDir.path(), true});
+}
+
+std::unique_ptr<Process> SpeechServiceUnderTest::client() const {
+    return std::make_unique<Process>(std::vector<std::string>{binPath("speech_c_client")},
+                                     ProcessOptions{{runtimeEnv()}, "", true});
+}
+
+bool SpeechServiceUnderTest::deviceIdle() const {
+    auto list = kavo_alsa_test::readEvents(eventsPath());
+    return !list.empty() && list.back().what == "close";
 }
 
 SpeechServiceUnderTest::~SpeechServiceUnderTest() {

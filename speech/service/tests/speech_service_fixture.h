@@ -28,6 +28,14 @@ public:
     const std::string& runtimeDir() const { return mRuntime; }
     std::string wavPath() const { return mDir.file("out.wav"); }
     std::string eventsPath() const { return mDir.file("events.log"); }
+    // Faults the test device injects at its next opens (lines "open EBUSY" ...).
+    std::string faultsPath() const { return mDir.file("faults"); }
+    // The device is idle once its event log ends with the close of the last burst.
+    bool deviceIdle() const;
+    // Another speech_service on the same ports and device.
+    std::unique_ptr<kavo_test::Process> start() const;
+    // A client application (speech_c_client, through libqtts.so) of this service.
+    std::unique_ptr<kavo_test::Process> client() const;
     const kavo_test::TempDir& dir() const { return mDir; }
 
     // Makes this test process a client of the service (QTTS_RUNTIME_DIR in our environment).

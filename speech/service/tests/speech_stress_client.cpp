@@ -26,8 +26,8 @@ std::map<unsigned, int> gStopped;  // mid -> stopped count
 
 int onNotification(void*, unsigned type, int value) {
     std::lock_guard<std::mutex> lock(gMutex);
-    if (type == 1) gSaid[static_cast<unsigned>(value)]++;
-    if (type == 2) gStopped[static_cast<unsigned>(value)]++;
+    if (type == QTTS_NOTE_SAID) gSaid[static_cast<unsigned>(value)]++;
+    if (type == QTTS_NOTE_STOPPED) gStopped[static_cast<unsigned>(value)]++;
     gCond.notify_all();
     return 0;
 }

@@ -3,6 +3,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "qtts_protocol.h"
+
 SpeechTestClient::~SpeechTestClient() {
     if (isOpen()) close();
 }
@@ -17,10 +19,10 @@ int SpeechTestClient::Port::onTransact(unsigned code, ConnParam& in, ConnParam*,
 }
 
 int SpeechTestClient::open(const std::string& request) {
-    TTSConnClient service("qtts.srv");
+    TTSConnClient service(QTTS_SERVICE_PORT);
     ConnParam in(request.c_str(), static_cast<unsigned>(request.size() + 1)), out;
-    out.resize(256);
-    int result = service.transact(0, in, &out, 0);
+    out.resize(QTTS_OPEN_REPLY_ROOM);
+    int result = service.transact(QTTS_CODE_OPEN, in, &out, 0);
     if (result != 0 || out.size() == 0) return result;
     mReply.assign(static_cast<const char*>(out.data()), strnlen(static_cast<const char*>(out.data()), out.size()));
     mId = static_cast<uint32_t>(strtoul(field("id").c_str(), nullptr, 16));
@@ -30,9 +32,9 @@ int SpeechTestClient::open(const std::string& request) {
 }
 
 int SpeechTestClient::close() {
-    TTSConnClient service("qtts.srv");
+    TTSConnClient service(QTTS_SERVICE_PORT);
     ConnParam in(&mId, sizeof mId);
-    int result = service.transact(1, in, nullptr, 0);
+    int result = service.transact(QTTS_CODE_CLOSE, in, nullptr, 0);
     mPort.reset();
     mRequests.reset();
     mReply.clear();
@@ -40,10 +42,9 @@ int SpeechTestClient::close() {
 }
 
 std::string SpeechTestClient::field(const std::string& key) const {
-    size_t at = mReply.find(key + ":");
-    if (at == std::string::npos) return "";
-    at += key.size() + 1;
-    return mReply.substr(at, mReply.find(';', at) - at);
+    char value[QTTS_OPEN_REPLY_ROOM];
+    qtts_field(mReply.c_str(), mReply.size(), (key + ":").c_str(), value, sizeof value);
+    return value;
 }
 
 int SpeechTestClient::raw(unsigned code, const std::string& bytes, ConnParam* reply) {
@@ -57,19 +58,19 @@ static std::string words(uint32_t a, uint32_t b) {
 }
 
 int SpeechTestClient::speak(uint32_t mid, const std::string& text) {
-    return raw(0, words(mid, 0) + text + std::string(1, '\0'));
+    return raw(QTTS_CODE_SENTENCE, words(mid, QTTS_SAY_SPEAK) + text + std::string(1, '\0'));
 }
 
 int SpeechTestClient::silence(uint32_t mid, uint32_t ms) {
-    return raw(0, words(mid, 1) + std::string(reinterpret_cast<const char*>(&ms), 4));
+    return raw(QTTS_CODE_SENTENCE, words(mid, QTTS_SAY_SILENCE) + std::string(reinterpret_cast<const char*>(&ms), 4));
 }
 
-int SpeechTestClient::flush(uint32_t mid) { return raw(0, words(mid, 2)); }
+int SpeechTestClient::flush(uint32_t mid) { return raw(QTTS_CODE_SENTENCE, words(mid, QTTS_SAY_FLUSH)); }
 
 int SpeechTestClient::command(int32_t command, int32_t value, int32_t reply[2]) {
     ConnParam out;
     out.resize(8);
-    int result = raw(1, words(static_cast<uint32_t>(command), static_cast<uint32_t>(value)), &out);
+    int result = raw(QTTS_CODE_COMMAND, words(static_cast<uint32_t>(command), static_cast<uint32_t>(value)), &out);
     if (reply && out.size() == 8) out.read(reply, 8);
     return result;
 }

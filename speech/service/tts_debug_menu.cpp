@@ -1,12 +1,12 @@
-// The service's debug menu on standard input and output: status, per-connection and global
-// settings, log level and the mixer debug codes sent to a client's notification port.
+#include "tts_debug_menu.h"
+
 #include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
 
+#include "tts_connection_table.h"
 #include "tts_log.h"
-#include "tts_speaker.h"
 
 namespace {
 
@@ -50,87 +50,84 @@ void printChoices(const char* const* names) {
 
 }  // namespace
 
-void TTSSpeaker::Service::menuStatus(int selected) {
+void TTSSpeaker::DebugMenu::status() {
+    Service& s = *mService;
     printf("\n[TTS service menu(%s)]\n", "2017-06-19");
     printf("%s\n[Global status]\n", kRule);
-    printf("\tEnable    = %s\n", mEnable ? "True" : "False");
-    printf("\tVerbosity = %s\n", mVerbosity ? "High" : "Low");
-    printf("\tSpeed     = %s\n", speedName(mSpeed));
-    printf("\tPitch     = %s\n", pitchName(mPitch));
-    printf("\tVolume     = %d\n", mVolume.load());
+    printf("\tEnable    = %s\n", s.enable() ? "True" : "False");
+    printf("\tVerbosity = %s\n", s.verbosity() ? "High" : "Low");
+    printf("\tSpeed     = %s\n", speedName(s.speed()));
+    printf("\tPitch     = %s\n", pitchName(s.pitch()));
+    printf("\tVolume     = %d\n", s.volume());
     printf("[Session status](* means selected. Type number to select.)\n\t");
-    {
-        TTSScopedMutex slots(&mSlotMutex);
-        for (int i = 0; i < kSlotCount; ++i) {
-            Connection* c = mSlots[i];
-            printf("[%s%d](%d)%s ", i == selected ? "*" : "", i, c ? c->mPid : -1, c ? c->mName : "off");
-        }
-    }
+    s.table().forEach([&](int i, Connection* c) {
+        printf("[%s%d](%d)%s ", i == mSelected ? "*" : "", i, c ? c->mPid : -1, c ? c->mName : "off");
+    });
     printf("\n[Setting option]\n\t[d]isplay session status\n\t[s]ession setting\n"
            "\t[g]lobal setting\n\t[l]evel of debug message\n\t[m]ixer debug\n%s\n",
            kRule);
 }
 
-void TTSSpeaker::Service::menuSession(int slot) {
-    TTSScopedMutex table(&mTableMutex);
-    Connection* c = mSlots[slot];
-    if (!c) return;
-    printf("[Session %d]\n===================\n{speech setting}\n", slot);
-    printf("\trate = %s pitch = %s\n", speedName(mSpeed), pitchName(c->mPitch));
-    printf("{IPC setting}\n\tINP port: %s\n\tOUT port: %s\n", c->requestPortName(),
-           c->notificationPortName());
+void TTSSpeaker::DebugMenu::session(int slot) {
+    mService->table().with(mService->table().idAt(slot), [&](Connection& c) {
+        printf("[Session %d]\n===================\n{speech setting}\n", slot);
+        printf("\trate = %s pitch = %s\n", speedName(mService->speed()), pitchName(c.mPitch));
+        printf("{IPC setting}\n\tINP port: %s\n\tOUT port: %s\n", c.requestPortName(),
+               c.notificationPortName());
+    });
 }
 
 // The answers are read with nothing held (opening and closing go on meanwhile); each is
 // applied to the connection only if it is still the one that was selected.
-void TTSSpeaker::Service::menuSessionSetting(uint32_t id) {
-    Connection* c;
+void TTSSpeaker::DebugMenu::sessionSetting(uint32_t id) {
+    ConnectionTable& table = mService->table();
     int value;
-    printf("Please type rate[%s]\n", speedName(mSpeed));
+    printf("Please type rate[%s]\n", speedName(mService->speed()));
     printChoices(kLevelNames);
     if (readNumber(&value) && value >= 0 && value <= 2) {
-        TTSScopedMutex table(&mTableMutex);
-        if ((c = findConnection(id))) setSpeed(c, value);
+        // The setting itself runs without the slot lock: it takes the Service mutex.
+        if (table.slotOf(id) >= 0) {
+            table.with(id, [&](Connection& c) { c.mSpeed = value; });
+            mService->setSpeed(nullptr, value);
+        }
     }
-    int pitch = mPitch;
-    {
-        TTSScopedMutex table(&mTableMutex);
-        if ((c = findConnection(id))) pitch = c->mPitch;
-    }
+    int pitch = mService->pitch();
+    table.with(id, [&](Connection& c) { pitch = c.mPitch; });
     printf("Please type pitch[%s]\n", pitchName(pitch));
     printChoices(kPitchNames);
     if (readNumber(&value) && value >= 0 && value <= 2) {
-        TTSScopedMutex table(&mTableMutex);
-        if ((c = findConnection(id))) {
+        table.with(id, [&](Connection& c) {
             TTS_LOG(4, TTS_TAG_SERVICE, "Set pitch to %d\n", value);
-            c->mPitch = value;
-        }
+            c.mPitch = value;
+        });
     }
 }
 
-void TTSSpeaker::Service::menuGlobalSetting() {
+void TTSSpeaker::DebugMenu::globalSetting() {
+    Service& s = *mService;
     int value;
-    printf("Enable tts[%s]: [0] Disable [1] Enable\n", mEnable ? "Enable" : "Disable");
-    if (readNumber(&value) && value >= 0 && value <= 1) setEnable(value);
-    printf("Verbosity [%s]: [0] Low [1] High\n", mVerbosity ? "High" : "Low");
-    if (readNumber(&value) && value >= 0 && value <= 1) setVerbosity(value);
-    printf("Please choose rate[%s]:\n", speedName(mSpeed));
+    printf("Enable tts[%s]: [0] Disable [1] Enable\n", s.enable() ? "Enable" : "Disable");
+    if (readNumber(&value) && value >= 0 && value <= 1) s.setEnable(value);
+    printf("Verbosity [%s]: [0] Low [1] High\n", s.verbosity() ? "High" : "Low");
+    if (readNumber(&value) && value >= 0 && value <= 1) s.setVerbosity(value);
+    printf("Please choose rate[%s]:\n", speedName(s.speed()));
     printChoices(kLevelNames);
-    if (readNumber(&value) && value >= 0 && value <= 2) setSpeed(nullptr, value);
-    printf("Please choose pitch[%s]\n", pitchName(mPitch));
+    if (readNumber(&value) && value >= 0 && value <= 2) s.setSpeed(nullptr, value);
+    printf("Please choose pitch[%s]\n", pitchName(s.pitch()));
     printChoices(kPitchNames);
-    if (readNumber(&value) && value >= 0 && value <= 2) mPitch = value;
-    printf("Please choose volume[%d]\n", mVolume.load());
-    if (readNumber(&value) && value >= 0 && value <= 0x8000) setVolume(value);
+    if (readNumber(&value) && value >= 0 && value <= 2) s.setPitch(value);
+    printf("Please choose volume[%d]\n", s.volume());
+    if (readNumber(&value) && value >= 0 && value <= 0x8000) s.setVolume(value);
 }
 
-void TTSSpeaker::Service::menuLogLevel() {
+void TTSSpeaker::DebugMenu::logLevel() {
     int value;
     printf("Please set debug level(%d-%d)[%d]:\n", 0, kMaxLogLevel, tts_log_getLevel());
     if (readNumber(&value) && value >= 0 && value <= kMaxLogLevel) tts_log_setLevel(value);
 }
 
-void TTSSpeaker::Service::menuMixerDebug(uint32_t id) {
+// Sent like a notification, on the connection's own delivery.
+void TTSSpeaker::DebugMenu::mixerDebug(uint32_t id) {
     printf("Mixer dbg cmd: [d]ump start/stop, [l]og level\n");
     char key = readKey();
     unsigned code;
@@ -145,39 +142,40 @@ void TTSSpeaker::Service::menuMixerDebug(uint32_t id) {
     } else {
         return;
     }
-    TTSScopedMutex table(&mTableMutex);
-    if (Connection* c = findConnection(id)) notifyClient(c, code, value);
+    mService->notify(id, code, value);
 }
 
-void TTSSpeaker::Service::dbgmenu() {
-    int selected = kSlotCount;
+void TTSSpeaker::DebugMenu::run() {
+    ConnectionTable& table = mService->table();
     for (;;) {
-        menuStatus(selected);
+        status();
         char key = readKey();
         if (key >= '0' && key <= '9') {
             int slot = key - '0';
-            if (slotId(slot))
-                selected = slot;
+            if (table.idAt(slot))
+                mSelected = slot;
             else
                 printf("Session id[%d] is not connected or invalid\n", slot);
             continue;
         }
         if (key == 'g') {
-            menuGlobalSetting();
+            globalSetting();
         } else if (key == 'l') {
-            menuLogLevel();
+            logLevel();
         } else if (key == 'd' || key == 's' || key == 'm') {
-            const uint32_t id = slotId(selected);
+            const uint32_t id = table.idAt(mSelected);
             if (!id) {
                 printf("Please connect to active session!\n");
                 continue;
             }
             if (key == 'd')
-                menuSession(selected);
+                session(mSelected);
             else if (key == 's')
-                menuSessionSetting(id);
+                sessionSetting(id);
             else
-                menuMixerDebug(id);
+                mixerDebug(id);
         }
     }
 }
+
+void TTSSpeaker::Service::dbgmenu() { DebugMenu(this).run(); }
