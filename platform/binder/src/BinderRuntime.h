@@ -128,8 +128,10 @@ private:
 
     // Connections.cpp
     std::string endpointPath(const std::string& name) const;
-    int connectTo(const std::string& endpoint, pid_t* pid);
-    std::shared_ptr<Channel> channelFor(const std::shared_ptr<ControlConnection>& conn, status_t* error);
+    // Connects to a peer's endpoint, waiting (bounded) for its greeting unless told not to.
+    int connectTo(const std::string& endpoint, pid_t* pid, bool awaitGreeting);
+    // This thread's request socket to the peer; one made for a one-way call never waits.
+    std::shared_ptr<Channel> channelFor(const std::shared_ptr<ControlConnection>& conn, bool oneWay, status_t* error);
     void sendControl(const std::shared_ptr<ControlConnection>& conn, uint32_t type, uint64_t handle);
     // Queues what the socket cannot take now; false when the peer had to be dropped.
     bool sendOneWay(const std::shared_ptr<ControlConnection>& conn, const std::shared_ptr<Channel>& channel,

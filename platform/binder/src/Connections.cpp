@@ -72,19 +72,21 @@ std::string BinderRuntime::endpointPath(const std::string& name) const {
     return ProcessState::runtimeDir() + "/" + name;
 }
 
-int BinderRuntime::connectTo(const std::string& endpoint, pid_t* pid) {
+int BinderRuntime::connectTo(const std::string& endpoint, pid_t* pid, bool awaitGreeting) {
     if (!wire::endpointNameValid(endpoint)) return -1;
-    const int timeout = connectTimeoutMs();
+    const int timeout = awaitGreeting ? connectTimeoutMs() : 0;
     const int fd = localsock::connectTo(endpointPath(endpoint), timeout);
     if (fd < 0) {
-        if (errno == ETIMEDOUT)
+        if (errno == ETIMEDOUT && awaitGreeting)
             std::fprintf(stderr, "binder: %s took no connection within %d ms (busy or out of file descriptors)\n",
                          endpoint.c_str(), timeout);
         return -1;
     }
-    // The peer greets a connection once it has accepted it.
+    // The peer greets a connection once it has accepted it. A socket for one-way calls does
+    // not wait for that (the greeting is skipped when replies are read on it later).
     wire::Header h{};
-    if (!localsock::readFull(fd, &h, sizeof h, timeout) || !wire::headerValid(h) || h.type != wire::ACCEPTED) {
+    if (awaitGreeting &&
+        (!localsock::readFull(fd, &h, sizeof h, timeout) || !wire::headerValid(h) || h.type != wire::ACCEPTED)) {
         if (errno == ETIMEDOUT)
             std::fprintf(stderr, "binder: %s accepted no connection within %d ms (busy or out of file descriptors)\n",
                          endpoint.c_str(), timeout);
@@ -132,7 +134,7 @@ std::shared_ptr<ControlConnection> BinderRuntime::attachProxy(BpBinder* proxy) {
         // Connecting may wait for the peer: never under the runtime's lock.
         auto fresh = std::make_shared<ControlConnection>();
         fresh->endpoint = proxy->endpoint();
-        fresh->out.fd = connectTo(proxy->endpoint(), &fresh->pid);
+        fresh->out.fd = connectTo(proxy->endpoint(), &fresh->pid, true);
         if (fresh->out.fd < 0) {
             fresh->dead = true;
             return fresh;
@@ -242,7 +244,8 @@ bool BinderRuntime::sendOneWay(const std::shared_ptr<ControlConnection>& conn, c
     return false;
 }
 
-std::shared_ptr<Channel> BinderRuntime::channelFor(const std::shared_ptr<ControlConnection>& conn, status_t* error) {
+std::shared_ptr<Channel> BinderRuntime::channelFor(const std::shared_ptr<ControlConnection>& conn, bool oneWay,
+                                                   status_t* error) {
     auto it = tChannels.find(conn->id);
     if (it != tChannels.end()) return it->second;
     // Sockets of peers that have died or been dropped since.
@@ -256,7 +259,7 @@ std::shared_ptr<Channel> BinderRuntime::channelFor(const std::shared_ptr<Control
     }
     auto channel = std::make_shared<Channel>();
     channel->conn = conn;
-    channel->link.fd = connectTo(conn->endpoint, &channel->link.pid);
+    channel->link.fd = connectTo(conn->endpoint, &channel->link.pid, !oneWay);
     if (channel->link.fd < 0) {
         *error = errno == ETIMEDOUT ? TIMED_OUT : DEAD_OBJECT;
         return nullptr;
@@ -305,7 +308,7 @@ status_t BinderRuntime::transact(BpBinder* proxy, const std::shared_ptr<ControlC
         return callOn(*serving->link, serving->link->fd, proxy->handle(), code, data, reply, flags);
     }
     status_t error = DEAD_OBJECT;
-    std::shared_ptr<Channel> channel = channelFor(conn, &error);
+    std::shared_ptr<Channel> channel = channelFor(conn, (flags & IBinder::FLAG_ONEWAY) != 0, &error);
     if (channel == nullptr) return error;
     if (flags & IBinder::FLAG_ONEWAY) {
         std::vector<uint64_t> exported;
