@@ -65,6 +65,14 @@ Channel::~Channel() {
         std::lock_guard<std::mutex> g(rt.mWatchLock);
         rt.mWatched.erase(this);
     }
+    // The thread is ending with one-way calls still queued: they get the stall time to go.
+    const int stallMs = static_cast<int>(std::chrono::duration_cast<std::chrono::milliseconds>(oneWayStall()).count());
+    std::shared_ptr<ControlConnection> peer = conn.lock();
+    std::lock_guard<std::mutex> g(out.lock);
+    for (const auto& m : out.pending) {
+        if (peer != nullptr) peer->queued -= std::min(peer->queued.load(), m.size());
+        if (peer == nullptr || peer->dead || !localsock::writeFull(out.fd, m.data(), m.size(), stallMs)) break;
+    }
     ::close(out.fd);
 }
 

@@ -256,13 +256,14 @@ void BinderRuntime::acceptAll() {
         if (outOfFds.exchange(false)) std::fprintf(stderr, "binder: accepting connections again\n");
         ucred cred{};
         socklen_t len = sizeof cred;
-        const wire::Header hello = wire::bareHeader(wire::ACCEPTED, 0);
         if (::getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &cred, &len) != 0 ||
-            (cred.uid != ::geteuid() && cred.uid != 0) ||  // only our own user (or root) may call our objects
-            !localsock::writeFull(fd, &hello, sizeof hello, 0)) {
+            (cred.uid != ::geteuid() && cred.uid != 0)) {  // only our own user (or root) may call our objects
             ::close(fd);
             continue;
         }
+        // A peer that sent one-way calls may have closed already: what it sent is still served.
+        const wire::Header hello = wire::bareHeader(wire::ACCEPTED, 0);
+        localsock::writeFull(fd, &hello, sizeof hello, 0);
         auto owned = std::make_unique<Incoming>();
         Incoming* in = owned.get();
         in->link.fd = fd;
