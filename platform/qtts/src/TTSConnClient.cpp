@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "qtts_status.h"
+#include "localsock.h"
 #include "qtts_wire.h"
 
 TTSConnClient::TTSConnClient(const char* port)
@@ -22,19 +23,8 @@ TTSConnClient::~TTSConnClient() {
 int TTSConnClient::connectLocked() {
     std::string path;
     if (qtts::portPath(mPort.c_str(), &path) != QTTS_OK) return QTTS_ERR_BAD_NAME;
-    int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    if (fd < 0) return QTTS_ERR_IO;
-    sockaddr_un addr{};
-    addr.sun_family = AF_UNIX;
-    memcpy(addr.sun_path, path.c_str(), path.size() + 1);
-    int rc;
-    do {
-        rc = connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr);
-    } while (rc != 0 && errno == EINTR);
-    if (rc != 0) {
-        ::close(fd);
-        return QTTS_ERR_NO_PORT;
-    }
+    const int fd = localsock::connectTo(path);
+    if (fd < 0) return QTTS_ERR_NO_PORT;
     mFd = fd;
     mReader->reset(fd);
     return QTTS_OK;

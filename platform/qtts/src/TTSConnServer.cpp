@@ -15,6 +15,7 @@
 #include <thread>
 
 #include "qtts_status.h"
+#include "localsock.h"
 #include "qtts_wire.h"
 
 // Shared between the server object and its threads, so a thread that outlives the object
@@ -44,14 +45,6 @@ struct TTSConnServer::State {
 namespace {
 
 using State = TTSConnServer::State;
-
-// Removes a stale socket left by an owner that is gone (or by an earlier owner of the name).
-bool clearName(const std::string& path) {
-    struct stat st;
-    if (lstat(path.c_str(), &st) != 0) return errno == ENOENT;
-    if (!S_ISSOCK(st.st_mode)) return false;
-    return unlink(path.c_str()) == 0 || errno == ENOENT;
-}
 
 void serveClient(std::shared_ptr<State> state, State::Client* client, ConnPeer peer) {
     int fd = client->fd;
@@ -144,15 +137,12 @@ void acceptLoop(std::shared_ptr<State> state) {
 TTSConnServer::TTSConnServer(const char* port) : mState(std::make_shared<State>()) {
     State& s = *mState;
     s.owner = this;
-    if (qtts::portPath(port, &s.path) != QTTS_OK || !clearName(s.path)) return;
-    s.listenFd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (qtts::portPath(port, &s.path) != QTTS_OK) return;
+    // A socket left by an owner that is gone is replaced; a live owner's is not.
+    s.listenFd = localsock::listenAt(s.path, SOMAXCONN);
     if (s.listenFd < 0) return;
-    sockaddr_un addr{};
-    addr.sun_family = AF_UNIX;
-    memcpy(addr.sun_path, s.path.c_str(), s.path.size() + 1);
     struct stat st;
-    if (bind(s.listenFd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0 ||
-        listen(s.listenFd, SOMAXCONN) != 0 || lstat(s.path.c_str(), &st) != 0) {
+    if (lstat(s.path.c_str(), &st) != 0) {
         ::close(s.listenFd);
         s.listenFd = -1;
         return;
