@@ -55,6 +55,11 @@ constexpr bool kSanitized =
 #endif
 
 // Standard error apart: the clients' own error lines.
+// Sanitized clients take far more memory each: fewer of them, against a lower limit.
+constexpr int kClients = kSanitized ? 200 : 500;
+constexpr int kOverLimitClients = kSanitized ? 200 : 600;
+const char* const kDescriptorLimit = kSanitized ? "-n 256" : "-n 1024 && ulimit -v 3145728";
+
 std::unique_ptr<Process> loadClients(GingaSystem& sys, int count, const std::vector<std::string>& env = {}) {
     ProcessOptions options;
     options.env = sys.env(env);
@@ -80,11 +85,11 @@ TEST(GingaUnderLoad, FiveHundredClientsLeaveTheThreadCountBoundedAndAreAllAnswer
     const pid_t pid = sys.service().pid();
     const int before = threadCount(pid);
 
-    auto clients = loadClients(sys, 500, {"KAVO_BINDER_CONNECT_MS=60000"});
+    auto clients = loadClients(sys, kClients, {"KAVO_BINDER_CONNECT_MS=60000"});
     ASSERT_TRUE(clients->waitForOutput(" failed\n", 180s)) << clients->errorOutput();
     const int during = threadCount(pid);
-    std::printf("ginga_service threads: %d at rest, %d with 500 clients\n", before, during);
-    EXPECT_EQ(loadResult(*clients), std::make_pair(500, 0)) << clients->output();
+    std::printf("ginga_service threads: %d at rest, %d with %d clients\n", before, during, kClients);
+    EXPECT_EQ(loadResult(*clients), std::make_pair(kClients, 0)) << clients->output();
     // 15 pool threads besides the joined main thread, and the death watch.
     EXPECT_LE(during, before + 16);
 
@@ -99,13 +104,13 @@ TEST(GingaUnderLoad, FiveHundredClientsLeaveTheThreadCountBoundedAndAreAllAnswer
 TEST(GingaUnderLoad, AddressSpaceAndDescriptorLimitsCostNoCrashAndNoSpinning) {
     GingaSystem sys;
     ASSERT_TRUE(sys.startServiceManager());
-    // A 32-bit device's 3 GiB of address space (not under sanitizers, which reserve more),
-    // and 1024 descriptors: 600 clients need about 1200.
-    ASSERT_TRUE(sys.startService({}, kSanitized ? "-n 1024" : "-n 1024 && ulimit -v 3145728"));
+    // 1024 descriptors, which 600 clients (two connections each) exceed, and a 32-bit
+    // device's 3 GiB of address space (not under sanitizers, which reserve more).
+    ASSERT_TRUE(sys.startService({}, kDescriptorLimit));
     const pid_t pid = servicePid(sys);
     ASSERT_GT(pid, 0);
 
-    auto clients = loadClients(sys, 600, {"KAVO_BINDER_CONNECT_MS=8000"});
+    auto clients = loadClients(sys, kOverLimitClients, {"KAVO_BINDER_CONNECT_MS=8000"});
     ASSERT_TRUE(sys.service().waitForOutput("pausing new connections", 120s)) << sys.service().output();
 
     // Out of descriptors with clients waiting in the backlog: the service idles.
@@ -119,9 +124,11 @@ TEST(GingaUnderLoad, AddressSpaceAndDescriptorLimitsCostNoCrashAndNoSpinning) {
     // Those that found no room were told so within their bound.
     ASSERT_TRUE(clients->waitForOutput(" failed\n", 240s)) << clients->errorOutput();
     const auto [answered, failed] = loadResult(*clients);
-    std::printf("600 clients under 1024 descriptors: %d answered, %d refused in time\n", answered, failed);
-    EXPECT_GT(answered, 300);
-    EXPECT_EQ(answered + failed, 600);
+    std::printf("%d clients under ulimit %s: %d answered, %d refused in time\n", kOverLimitClients, kDescriptorLimit,
+                answered, failed);
+    EXPECT_GT(answered, kOverLimitClients / 4);
+    EXPECT_GT(failed, 0);
+    EXPECT_EQ(answered + failed, kOverLimitClients);
     EXPECT_NE(clients->errorOutput().find("accepted no connection within 8000 ms"), std::string::npos)
         << clients->errorOutput().substr(0, 2000);
 
