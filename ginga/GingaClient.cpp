@@ -38,11 +38,13 @@ static std::atomic<bool> gbGingaDied{false};
 GingaClient::GingaClient() {
     GINGA_PRINT(TAG, "<<Enter\n");
     sp<IGingaServer> s = lookUpServer();
-    if (s != nullptr) {
-        std::lock_guard<std::mutex> lock(mLock);
-        m_spGingaServer = s;
-        GINGA_PRINT(TAG, " Exit>>\n");
+    if (s == nullptr) {
+        GINGA_PRINT(TAG, "\n ERR: get null binder !!!!\n");
+        return;
     }
+    std::lock_guard<std::mutex> lock(mLock);
+    m_spGingaServer = s;
+    GINGA_PRINT(TAG, " Exit>>\n");
 }
 
 GingaClient::~GingaClient() {
@@ -70,11 +72,7 @@ sp<IGingaServer> GingaClient::server() {
 sp<IGingaServer> GingaClient::lookUpServer() {
     sp<IServiceManager> sm = defaultServiceManager();
     sp<IBinder> binder = sm != nullptr ? sm->getService(String16("GingaServer")) : nullptr;
-    if (binder == nullptr) {
-        GINGA_PRINT(TAG, "\n ERR: get null binder !!!!\n");
-        return nullptr;
-    }
-    return IGingaServer::asInterface(binder);
+    return binder != nullptr ? IGingaServer::asInterface(binder) : nullptr;
 }
 
 void GingaClient::connect() {
@@ -103,7 +101,10 @@ void GingaClient::binderDied(const wp<IBinder>& /*who*/) {
 
 void GingaClient::reboot_gingaserver() {
     sp<IGingaServer> s = lookUpServer();
-    if (s == nullptr) return;
+    if (s == nullptr) {
+        GINGA_PRINT(TAG, "\n ERR: get null binder !!!!\n");
+        return;
+    }
     {
         std::lock_guard<std::mutex> lock(mLock);
         m_spGingaServer = s;

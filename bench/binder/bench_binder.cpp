@@ -140,11 +140,13 @@ void BM_Raw_AppListSize(benchmark::State& state) { rawPingPong(state, LIST_REPLY
 
 void BM_Binder_GetState(benchmark::State& state) {
     const sp<IGingaServer> s = server();
+    if (s == nullptr) return state.SkipWithError("BenchGinga not found");
     for (auto _ : state) benchmark::DoNotOptimize(s->c_ginga_get_state());
 }
 
 void BM_Binder_GetAppList(benchmark::State& state) {
     const sp<IGingaServer> s = server();
+    if (s == nullptr) return state.SkipWithError("BenchGinga not found");
     GINGA_APP_INFO_T apps[GINGA_APP_LIST_MAX];
     for (auto _ : state) {
         GINGA_APP_INFO_T* list = apps;
@@ -156,6 +158,7 @@ void BM_Binder_GetAppList(benchmark::State& state) {
 void BM_Binder_OneWayNotify(benchmark::State& state) {
     const sp<IGingaCallBack> cb =
         IGingaCallBack::asInterface(defaultServiceManager()->getService(String16("BenchCallBack")));
+    if (cb == nullptr) return state.SkipWithError("BenchCallBack not found");
     for (auto _ : state) cb->notifyCallback(1, 2, 3);
     // A synchronous call on the same connection is served after every queued one-way call.
     cb->ginga_audio_source_change_nfy_fct(EN_PLAT_SRCIN_HAL_DTV);

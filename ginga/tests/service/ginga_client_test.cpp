@@ -145,10 +145,15 @@ TEST(GingaClientAlone, WithoutAServiceEveryCallAnswersMinus12) {
     GingaSystem sys;
     Process client({binPath("ginga_client")}, GingaSystem::options(sys.env({"KAVO_BINDER_LOOKUP_MS=200"})));
     ASSERT_TRUE(client.waitForOutput("ginga_client ready", 10s));
-    EXPECT_NE(client.output().find("ERR: get null binder !!!!"), std::string::npos);
+    // The line names the function that failed to find the service.
+    EXPECT_NE(client.output().find("[GingaClient(): "), std::string::npos);
+    EXPECT_NE(client.output().find("# QLX_GINGA_IPC_GingaClient # \n ERR: get null binder !!!!"), std::string::npos);
+    EXPECT_EQ(client.output().find("lookUpServer"), std::string::npos);
     EXPECT_TRUE(GingaSystem::command(client, "load", "load -> -12"));
     EXPECT_TRUE(GingaSystem::command(client, "state", "state -> 0"));
     EXPECT_TRUE(GingaSystem::command(client, "addprop a b", "addprop -> -12"));
     EXPECT_TRUE(GingaSystem::command(client, "connect", "connect done"));
     EXPECT_GE(countOccurrences(client.output(), "Please call connect first."), 4u);
+    EXPECT_TRUE(GingaSystem::command(client, "reboot", "reboot done"));
+    EXPECT_NE(client.output().find("[reboot_gingaserver(): "), std::string::npos);
 }

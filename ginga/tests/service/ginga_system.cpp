@@ -30,10 +30,11 @@ bool GingaSystem::startServiceManager() {
     return mServiceManager->waitForOutput("servicemanager: ready", 10s);
 }
 
-bool GingaSystem::startService(const std::vector<std::string>& extraEnv) {
+bool GingaSystem::startService(const std::vector<std::string>& extraEnv, const std::string& ulimits) {
     size_t from = mServiceManager ? mServiceManager->mark() : 0;
-    mService = std::make_unique<Process>(std::vector<std::string>{binPath("ginga_service")},
-                                         options(env(extraEnv)));
+    std::vector<std::string> argv = {binPath("ginga_service")};
+    if (!ulimits.empty()) argv = {"/bin/sh", "-c", "ulimit " + ulimits + " && exec \"$0\"", binPath("ginga_service")};
+    mService = std::make_unique<Process>(argv, options(env(extraEnv)));
     return mServiceManager && mServiceManager->waitForOutput("added GingaServer", 10s, from);
 }
 

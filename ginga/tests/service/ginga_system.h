@@ -25,8 +25,9 @@ public:
     }
 
     bool startServiceManager();
-    // Starts ginga_service and waits until "GingaServer" is registered.
-    bool startService(const std::vector<std::string>& extraEnv = {});
+    // Starts ginga_service and waits until "GingaServer" is registered; `ulimits` are the
+    // options of a shell's ulimit (say "-n 1024") that the service runs under.
+    bool startService(const std::vector<std::string>& extraEnv = {}, const std::string& ulimits = "");
     kavo_test::Process& service() { return *mService; }
     void killService();
 

@@ -1,6 +1,7 @@
 // servicemanager: the registry of named binder services. Other processes reach it under the
 // endpoint "servicemanager" in the runtime folder ($KAVO_BINDER_DIR, else /tmp/kavo-binder).
 // A service whose process ends is dropped from the registry.
+#include <cerrno>
 #include <cstdio>
 #include <map>
 #include <mutex>
@@ -9,8 +10,6 @@
 #include <binder/IServiceManager.h>
 #include <binder/Parcel.h>
 #include <binder/ProcessState.h>
-
-#include "../src/BinderRuntime.h"
 
 using namespace kavo_android;
 
@@ -95,8 +94,13 @@ private:
 
 int main() {
     sp<ServiceRegistry> registry = new ServiceRegistry;
-    if (!ProcessState::self()->runtime().becomeContextManager(registry)) {
-        std::fprintf(stderr, "servicemanager: cannot serve in %s\n", ProcessState::runtimeDir().c_str());
+    if (!ProcessState::self()->becomeContextManager(registry)) {
+        if (errno == EADDRINUSE) {
+            std::fprintf(stderr, "servicemanager: another servicemanager is running in %s; exiting\n",
+                         ProcessState::runtimeDir().c_str());
+        } else {
+            std::fprintf(stderr, "servicemanager: cannot serve in %s\n", ProcessState::runtimeDir().c_str());
+        }
         return 1;
     }
     std::printf("servicemanager: ready in %s\n", ProcessState::runtimeDir().c_str());

@@ -9,20 +9,26 @@ namespace kavo_android {
 
 BpBinder::BpBinder(const std::string& endpoint, uint64_t handle) : mEndpoint(endpoint), mHandle(handle) {}
 
-void BpBinder::onFirstRef() { mConn = ProcessState::self()->runtime().attachProxy(this); }
+void BpBinder::onFirstRef() { mConn = BinderRuntime::self().attachProxy(this); }
 
 BpBinder::~BpBinder() {
-    if (mConn != nullptr) ProcessState::self()->runtime().detachProxy(this, mConn);
+    if (mConn != nullptr) BinderRuntime::self().detachProxy(this, mConn);
 }
 
 const String16& BpBinder::getInterfaceDescriptor() const {
-    std::lock_guard<std::mutex> g(mLock);
-    if (mDescriptorCache.size() == 0) {
-        Parcel data, reply;
-        if (const_cast<BpBinder*>(this)->transact(INTERFACE_TRANSACTION, data, &reply) == NO_ERROR) {
-            mDescriptorCache = reply.readString16();
-        }
+    {
+        std::lock_guard<std::mutex> g(mLock);
+        if (mDescriptorCache.size() != 0) return mDescriptorCache;
     }
+    // Asked without the lock (the peer may take its time); the first answer is kept and
+    // never changes after.
+    Parcel data, reply;
+    String16 descriptor;
+    if (const_cast<BpBinder*>(this)->transact(INTERFACE_TRANSACTION, data, &reply) == NO_ERROR) {
+        descriptor = reply.readString16();
+    }
+    std::lock_guard<std::mutex> g(mLock);
+    if (mDescriptorCache.size() == 0) mDescriptorCache = descriptor;
     return mDescriptorCache;
 }
 
@@ -35,7 +41,7 @@ status_t BpBinder::pingBinder() {
 
 status_t BpBinder::transact(uint32_t code, const Parcel& data, Parcel* reply, uint32_t flags) {
     if (!isBinderAlive()) return DEAD_OBJECT;
-    return ProcessState::self()->runtime().transact(this, mConn, code, data, reply, flags);
+    return BinderRuntime::self().transact(this, mConn, code, data, reply, flags);
 }
 
 status_t BpBinder::linkToDeath(const sp<DeathRecipient>& recipient, void* cookie, uint32_t) {

@@ -74,7 +74,7 @@ sp<IServiceManager> defaultServiceManager() {
     std::lock_guard<std::mutex> g(lock);
     // A manager that has died (or was not running yet) is looked for again.
     if (*current == nullptr || !(*current)->asBinder()->isBinderAlive()) {
-        *current = new BpServiceManager(ProcessState::self()->runtime().proxyFor(BinderRuntime::CONTEXT_MANAGER_NAME, 0));
+        *current = new BpServiceManager(BinderRuntime::self().proxyFor(BinderRuntime::CONTEXT_MANAGER_NAME, 0));
     }
     return *current;
 }

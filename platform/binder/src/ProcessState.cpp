@@ -1,9 +1,6 @@
 #include <binder/ProcessState.h>
 
 #include <cstdlib>
-#include <mutex>
-
-#include <binder/IPCThreadState.h>
 
 #include "BinderRuntime.h"
 
@@ -19,26 +16,21 @@ sp<ProcessState> ProcessState::self() {
     return *instance;
 }
 
-ProcessState::ProcessState() : mRuntime(new BinderRuntime) {}
+ProcessState::ProcessState() = default;
 
 ProcessState::~ProcessState() = default;
 
-void ProcessState::startThreadPool() { mRuntime->startThreadPool(); }
+void ProcessState::startThreadPool() { BinderRuntime::self().startThreadPool(); }
 
-void ProcessState::setThreadPoolMaxThreadCount(size_t maxThreads) { mRuntime->setMaxThreads(maxThreads); }
+void ProcessState::setThreadPoolMaxThreadCount(size_t maxThreads) { BinderRuntime::self().setMaxThreads(maxThreads); }
+
+bool ProcessState::becomeContextManager(const sp<BBinder>& registry) {
+    return BinderRuntime::self().becomeContextManager(registry);
+}
 
 std::string ProcessState::runtimeDir() {
     const char* dir = std::getenv("KAVO_BINDER_DIR");
     return dir != nullptr && *dir != '\0' ? dir : DEFAULT_RUNTIME_DIR;
 }
-
-IPCThreadState* IPCThreadState::self() {
-    thread_local IPCThreadState state;
-    return &state;
-}
-
-void IPCThreadState::joinThreadPool(bool) { ProcessState::self()->runtime().joinThreadPool(); }
-
-pid_t IPCThreadState::getCallingPid() const { return ProcessState::self()->runtime().callingPid(); }
 
 }  // namespace kavo_android

@@ -1,10 +1,7 @@
 #include "Wire.h"
 
-#include <sys/socket.h>
-#include <sys/uio.h>
 #include <unistd.h>
 
-#include <cerrno>
 #include <cstring>
 
 namespace kavo_android {
@@ -53,49 +50,18 @@ bool parseObjects(const uint8_t* table, size_t len, std::vector<FlatObject>& out
     return true;
 }
 
-bool sendMessage(int fd, const Header& h, const uint8_t* data, const std::vector<uint8_t>& objects) {
-    iovec iov[3] = {{const_cast<Header*>(&h), sizeof h},
-                    {const_cast<uint8_t*>(data), h.dataSize},
-                    {const_cast<uint8_t*>(objects.data()), objects.size()}};
-    int first = 0;
-    const int count = 3;
-    while (first < count) {
-        msghdr msg{};
-        msg.msg_iov = iov + first;
-        msg.msg_iovlen = static_cast<size_t>(count - first);
-        const ssize_t n = sendmsg(fd, &msg, MSG_NOSIGNAL);
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            return false;
-        }
-        size_t left = static_cast<size_t>(n);
-        while (first < count && left >= iov[first].iov_len) {
-            left -= iov[first].iov_len;
-            ++first;
-        }
-        if (first < count) {
-            iov[first].iov_base = static_cast<uint8_t*>(iov[first].iov_base) + left;
-            iov[first].iov_len -= left;
-        }
-    }
-    return true;
-}
-
-bool readFully(int fd, void* buf, size_t len) {
-    auto* p = static_cast<uint8_t*>(buf);
-    while (len > 0) {
-        const ssize_t n = ::read(fd, p, len);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) return false;
-        p += n;
-        len -= static_cast<size_t>(n);
-    }
-    return true;
-}
-
 bool headerValid(const Header& h) {
     return h.magic == MAGIC && h.dataSize <= MAX_DATA && h.objectsSize <= MAX_OBJECTS &&
-           h.type >= TRANSACTION && h.type <= TRANSIT_DONE;
+           h.type >= TRANSACTION && h.type <= ACCEPTED;
+}
+
+Header bareHeader(uint32_t type, uint64_t handle) {
+    Header h{};
+    h.magic = MAGIC;
+    h.type = type;
+    h.handle = handle;
+    h.senderPid = ::getpid();
+    return h;
 }
 
 bool endpointNameValid(const std::string& name) {

@@ -16,6 +16,7 @@ enum MessageType : uint32_t {
     ACQUIRE = 3,       // the sending process holds a handle on an object of the receiver
     RELEASE = 4,       // ... no longer holds it
     TRANSIT_DONE = 5,  // a reference the receiver handed out has arrived
+    ACCEPTED = 6,      // first message on an accepted connection: a serving thread will read it
 };
 
 constexpr uint32_t MAGIC = 0x4b564231;  // "KVB1"
@@ -50,11 +51,9 @@ void appendObject(std::vector<uint8_t>& table, const FlatObject& o);
 // Parses the table; false when it is malformed.
 bool parseObjects(const uint8_t* table, size_t len, std::vector<FlatObject>& out);
 
-// Whole-message send; false when the peer is gone.
-bool sendMessage(int fd, const Header& h, const uint8_t* data, const std::vector<uint8_t>& objects);
-// Blocking read of exactly len bytes; false on end of stream or error.
-bool readFully(int fd, void* buf, size_t len);
 bool headerValid(const Header& h);
+// A message without body (reference messages, ACCEPTED).
+Header bareHeader(uint32_t type, uint64_t handle);
 
 // Endpoint names are plain names inside the runtime folder.
 bool endpointNameValid(const std::string& name);

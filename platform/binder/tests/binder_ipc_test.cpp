@@ -262,3 +262,31 @@ TEST_F(BinderIpc, SocketFolderIsPrivate) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(BinderIpc, SecondServiceManagerIsRefusedAndTheFirstKeepsServing) {
+    RunResult second = run({binPath("servicemanager")}, "", 10s);
+    EXPECT_EQ(second.exitCode, 1);
+    EXPECT_NE(second.err.find("another servicemanager is running in " + sDir->path()), std::string::npos) << second.err;
+    EXPECT_TRUE(sManager->running());
+    EXPECT_NE(service("peer"), nullptr);
+    EXPECT_NE(defaultServiceManager()->checkService(String16("peer")), nullptr);
+}
+
+TEST(BinderServiceManager, TakesOverTheSocketOfADeadManager) {
+    TempDir dir("binder-takeover");
+    ProcessOptions options;
+    options.env = {"KAVO_BINDER_DIR=" + dir.path()};
+    {
+        Process first({binPath("servicemanager")}, options);
+        ASSERT_TRUE(first.waitForOutput("ready", 10s));
+        first.signal(SIGKILL);
+        ASSERT_TRUE(first.waitExit(10s));
+    }
+    ASSERT_TRUE(fileExists(dir.file("servicemanager")));  // left behind by the killed one
+    Process next({binPath("servicemanager")}, options);
+    EXPECT_TRUE(next.waitForOutput("ready", 10s)) << next.errorOutput();
+}
+
+}  // namespace

@@ -14,9 +14,9 @@
 #include <dlfcn.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
-#include <sys/un.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -25,6 +25,7 @@
 #include <thread>
 
 #include "engine.h"
+#include "localsock.h"
 
 namespace ginga_sim {
 
@@ -111,7 +112,7 @@ static void serveClient(int fd) {
         while ((nl = pending.find('\n')) != std::string::npos) {
             std::string reply = execute(pending.substr(0, nl)) + "\n";
             pending.erase(0, nl + 1);
-            if (write(fd, reply.data(), reply.size()) < 0) break;
+            if (!localsock::writeFull(fd, reply.data(), reply.size())) break;
         }
         if (pending.size() > 4096) break;  // no line is that long
     }
@@ -121,21 +122,11 @@ static void serveClient(int fd) {
 void startControl() {
     const char* path = getenv("KAVO_GINGA_ENGINE_CTL");
     if (!path || !*path) return;
-    sockaddr_un addr{};
-    addr.sun_family = AF_UNIX;
-    if (strlen(path) >= sizeof addr.sun_path) {
-        fprintf(stderr, "ginga engine: control path too long: %s\n", path);
-        return;
-    }
-    strcpy(addr.sun_path, path);
-    int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    unlink(path);
-    mode_t old = umask(077);  // the channel drives the engine: owner only
-    int ok = fd >= 0 && bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) == 0 && listen(fd, 4) == 0;
-    umask(old);
-    if (!ok) {
-        fprintf(stderr, "ginga engine: cannot open control channel %s\n", path);
-        if (fd >= 0) close(fd);
+    // The channel drives the engine: owner only (mode 0600); a live engine's channel is
+    // never taken over.
+    const int fd = localsock::listenAt(path, 4);
+    if (fd < 0) {
+        fprintf(stderr, "ginga engine: cannot open control channel %s: %s\n", path, strerror(errno));
         return;
     }
     std::thread([fd] {

@@ -17,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "localsock.h"
 #include "msg_wire.h"
 #include "tos_msg.h"
 
@@ -42,32 +43,11 @@ std::map<int32_t, ErrcodeRecord> gErrcodes;
 void onSignal(int) { gStop = 1; }
 
 int openListener(const std::string& path) {
-    sockaddr_un addr{};
-    addr.sun_family = AF_UNIX;
-    if (path.size() >= sizeof addr.sun_path) {
-        std::fprintf(stderr, "kavotv_msgd: socket path too long: %s\n", path.c_str());
-        return -1;
-    }
-    std::memcpy(addr.sun_path, path.c_str(), path.size() + 1);
-    int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    if (fd < 0) return -1;
-    bool bound = bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) == 0;
-    if (!bound && errno == EADDRINUSE) {
-        int probe = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-        bool live = probe >= 0 && connect(probe, reinterpret_cast<sockaddr*>(&addr), sizeof addr) == 0;
-        if (probe >= 0) close(probe);
-        if (live) {
-            std::fprintf(stderr, "kavotv_msgd: another message service is running on %s\n", path.c_str());
-            close(fd);
-            return -1;
-        }
-        unlink(path.c_str());  // left behind by a service that is gone
-        bound = bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) == 0;
-    }
-    if (!bound || listen(fd, 16) != 0) {
+    const int fd = localsock::listenAt(path, 16);
+    if (fd < 0 && errno == EADDRINUSE) {
+        std::fprintf(stderr, "kavotv_msgd: another message service is running on %s\n", path.c_str());
+    } else if (fd < 0) {
         std::fprintf(stderr, "kavotv_msgd: cannot listen on %s: %s\n", path.c_str(), std::strerror(errno));
-        close(fd);
-        return -1;
     }
     return fd;
 }

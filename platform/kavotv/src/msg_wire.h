@@ -39,7 +39,7 @@ int connectService(std::string* error);
 
 bool sendFrame(int fd, const Frame& frame, const void* payload = nullptr);
 // Blocking read of one whole frame; false on end of stream, error or a bad header.
-bool recvFrame(int fd, Frame* frame, std::vector<char>* payload);
+bool recvFrame(int fd, Frame* frame, std::vector<char>* payload, int timeoutMs = -1);
 
 // Sends one request (with frame.payloadSize bytes of payload) and waits, at most
 // timeoutMs, for the answer of kind `answer`.

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "qtts_status.h"
+#include "localsock.h"
 #include "qtts_wire.h"
 
 TTSConnClient::TTSConnClient(const char* port)
@@ -20,7 +21,7 @@ TTSConnClient::~TTSConnClient() {
 int TTSConnClient::connectLocked() {
     std::string path;
     if (qtts::portPath(mPort.c_str(), &path) != QTTS_OK) return QTTS_ERR_BAD_NAME;
-    int fd = qtts::connectPath(path);
+    const int fd = localsock::connectTo(path);
     if (fd < 0) return errno == EMFILE || errno == ENFILE ? QTTS_ERR_IO : QTTS_ERR_NO_PORT;
     std::lock_guard<std::mutex> fdLock(mFdMutex);
     if (mCancelled) {

@@ -15,6 +15,7 @@
 #include <thread>
 
 #include "qtts_status.h"
+#include "localsock.h"
 #include "qtts_wire.h"
 
 // Shared between the server object and its threads, so a thread that outlives the object
@@ -46,25 +47,15 @@ namespace {
 
 using State = TTSConnServer::State;
 
-// Makes the port's name free for us. A socket that still accepts connections belongs to a live
-// owner (a stopped one included): unless we take over from live owners, the name stays with it
-// and the open fails. A socket nobody listens on any more is what a dead owner left behind.
-bool claimName(const std::string& path, TTSConnServer::Claim claim) {
+// Ports whose names a live owner may lose (kTakeOver): the old socket file goes first, so
+// the listen below always finds the name free.
+bool dropLiveOwner(const std::string& path) {
     struct stat st;
     if (lstat(path.c_str(), &st) != 0) return errno == ENOENT;
     if (!S_ISSOCK(st.st_mode)) {
         errno = EEXIST;
         return false;
     }
-    if (claim == TTSConnServer::kTakeOver) return unlink(path.c_str()) == 0 || errno == ENOENT;
-    int probe = qtts::connectPath(path);
-    // EAGAIN: a live owner whose backlog is full.
-    if (probe >= 0 || errno == EAGAIN) {
-        if (probe >= 0) ::close(probe);
-        errno = EADDRINUSE;
-        return false;
-    }
-    if (errno != ECONNREFUSED && errno != ENOENT) return false;  // no socket to probe with
     return unlink(path.c_str()) == 0 || errno == ENOENT;
 }
 
@@ -161,23 +152,17 @@ TTSConnServer::TTSConnServer(const char* port, Claim claim) : mState(std::make_s
     s.owner = this;
     s.openError = EINVAL;
     if (qtts::portPath(port, &s.path) != QTTS_OK) return;
-    if (!claimName(s.path, claim)) {
+    // A socket left by an owner that is gone is replaced; a live owner's is not, unless the
+    // port is one whose owner may be replaced.
+    if (claim == kTakeOver && !dropLiveOwner(s.path)) {
         s.openError = errno;
         return;
     }
-    s.listenFd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    if (s.listenFd < 0) {
-        s.openError = errno;
-        return;
-    }
-    sockaddr_un addr{};
-    addr.sun_family = AF_UNIX;
-    memcpy(addr.sun_path, s.path.c_str(), s.path.size() + 1);
+    s.listenFd = localsock::listenAt(s.path, SOMAXCONN);
     struct stat st;
-    if (bind(s.listenFd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0 ||
-        listen(s.listenFd, SOMAXCONN) != 0 || lstat(s.path.c_str(), &st) != 0) {
+    if (s.listenFd < 0 || lstat(s.path.c_str(), &st) != 0) {
         s.openError = errno;
-        ::close(s.listenFd);
+        if (s.listenFd >= 0) ::close(s.listenFd);
         s.listenFd = -1;
         return;
     }

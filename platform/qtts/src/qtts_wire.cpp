@@ -42,22 +42,6 @@ int portPath(const char* port, std::string* path) {
     return QTTS_OK;
 }
 
-int connectPath(const std::string& path) {
-    int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    if (fd < 0) return -1;
-    sockaddr_un addr{};
-    addr.sun_family = AF_UNIX;
-    memcpy(addr.sun_path, path.c_str(), path.size() + 1);
-    int rc;
-    do {
-        rc = connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr);
-    } while (rc != 0 && errno == EINTR);
-    if (rc == 0) return fd;
-    const int err = errno;
-    close(fd);
-    errno = err;
-    return -1;
-}
 
 int sendFrame(int fd, const FrameHeader& header, const void* data) {
     iovec iov[2] = {{const_cast<FrameHeader*>(&header), sizeof header},

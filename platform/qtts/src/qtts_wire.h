@@ -24,9 +24,6 @@ struct FrameHeader {
 // Returns QTTS_OK or QTTS_ERR_BAD_NAME.
 int portPath(const char* port, std::string* path);
 
-// A connected socket to the port at path, or -1 with errno set (ECONNREFUSED: nobody serves
-// it; ENOENT: no such name).
-int connectPath(const std::string& path);
 
 // Sends header and data in one go (no SIGPIPE). QTTS_OK or QTTS_ERR_IO.
 int sendFrame(int fd, const FrameHeader& header, const void* data);

@@ -3,7 +3,6 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <sys/socket.h>
-#include <sys/un.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -15,6 +14,7 @@
 #include <utility>
 
 #include "control.h"
+#include "localsock.h"
 
 namespace tvdriver {
 namespace {
@@ -44,30 +44,11 @@ private:
     int openControlSocket() {
         std::string path = controlSocketPath();
         if (path.empty()) return -1;
-        sockaddr_un addr{};
-        addr.sun_family = AF_UNIX;
-        if (path.size() >= sizeof addr.sun_path) {
-            std::fprintf(stderr, "tvdriver: control socket path too long: %s\n", path.c_str());
-            return -1;
-        }
-        std::memcpy(addr.sun_path, path.c_str(), path.size() + 1);
-        int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-        if (fd < 0) return -1;
-        bool bound = bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) == 0;
-        if (!bound && errno == EADDRINUSE) {
-            // A socket file left by a board that is gone is replaced; a live one is not.
-            int probe = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-            bool live = probe >= 0 && connect(probe, reinterpret_cast<sockaddr*>(&addr), sizeof addr) == 0;
-            if (probe >= 0) close(probe);
-            if (!live && unlink(path.c_str()) == 0)
-                bound = bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) == 0;
-            else if (live)
-                errno = EADDRINUSE;
-        }
-        if (!bound || listen(fd, 8) != 0) {
+        // A socket file left by a board that is gone is replaced; a live one is not.
+        const int fd = localsock::listenAt(path, 8);
+        if (fd < 0) {
             std::fprintf(stderr, "tvdriver: control channel %s not available: %s\n", path.c_str(),
                          std::strerror(errno));
-            close(fd);
             return -1;
         }
         mSocketPath = path;
@@ -117,18 +98,12 @@ private:
     void serveOne() {
         int fd = accept4(mListen, nullptr, nullptr, SOCK_CLOEXEC);
         if (fd < 0) return;
-        timeval timeout{2, 0};  // a silent client must not stall the board
-        setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &timeout, sizeof timeout);
-        setsockopt(fd, SOL_SOCKET, SO_SNDTIMEO, &timeout, sizeof timeout);
+        const int timeoutMs = 2000;  // a silent client must not stall the board
         std::string line;
         char c = 0;
-        while (line.size() < 512 && recv(fd, &c, 1, 0) == 1 && c != '\n') line += c;
+        while (line.size() < 512 && localsock::readFull(fd, &c, 1, timeoutMs) && c != '\n') line += c;
         std::string reply = handleControlCommand(line);
-        for (size_t off = 0; off < reply.size();) {
-            ssize_t n = send(fd, reply.data() + off, reply.size() - off, MSG_NOSIGNAL);
-            if (n <= 0) break;
-            off += static_cast<size_t>(n);
-        }
+        localsock::writeFull(fd, reply.data(), reply.size(), timeoutMs);
         close(fd);
     }
 

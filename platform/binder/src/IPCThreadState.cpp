@@ -1,0 +1,16 @@
+#include <binder/IPCThreadState.h>
+
+#include "BinderRuntime.h"
+
+namespace kavo_android {
+
+IPCThreadState* IPCThreadState::self() {
+    thread_local IPCThreadState state;
+    return &state;
+}
+
+void IPCThreadState::joinThreadPool(bool) { BinderRuntime::self().joinThreadPool(); }
+
+pid_t IPCThreadState::getCallingPid() const { return BinderRuntime::self().callingPid(); }
+
+}  // namespace kavo_android
