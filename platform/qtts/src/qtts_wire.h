@@ -24,7 +24,6 @@ struct FrameHeader {
 // Returns QTTS_OK or QTTS_ERR_BAD_NAME.
 int portPath(const char* port, std::string* path);
 
-
 // Sends header and data in one go (no SIGPIPE). QTTS_OK or QTTS_ERR_IO.
 int sendFrame(int fd, const FrameHeader& header, const void* data);
 
