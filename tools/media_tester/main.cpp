@@ -31,11 +31,31 @@ void free_player(PlayerData* data)
     delete data;
 }
 
+// The platform plugins that come with this program sit in lib/gstreamer-1.0 beside its
+// bin folder, in the build tree as where it is installed; GStreamer's own folders (and
+// GST_PLUGIN_PATH) cover a plugin installed with the system's.
+void add_own_plugins()
+{
+    gchar* exe = g_file_read_link("/proc/self/exe", NULL);
+    if (!exe)
+        return;
+    gchar* bin_dir = g_path_get_dirname(exe);
+    gchar* prefix = g_path_get_dirname(bin_dir);
+    gchar* plugin_dir = g_build_filename(prefix, "lib", "gstreamer-1.0", NULL);
+    if (g_file_test(plugin_dir, G_FILE_TEST_IS_DIR))
+        gst_registry_scan_path(gst_registry_get(), plugin_dir);
+    g_free(plugin_dir);
+    g_free(prefix);
+    g_free(bin_dir);
+    g_free(exe);
+}
+
 }  // namespace
 
 int main(int argc, char* argv[])
 {
     gst_init(&argc, &argv);
+    add_own_plugins();
     setvbuf(stdout, NULL, _IOLBF, 0);
 
     TesterApp app = {};
