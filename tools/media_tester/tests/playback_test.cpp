@@ -17,6 +17,8 @@ bool waitRecorded(const Tester& t, size_t samples)
     return kavo_test::waitFor([&] { return recorded(t) >= samples; }, 20s, 50ms);
 }
 
+void switchesAudibly(Tester& t);
+
 TEST(MediaTesterPlayback, StreamReportAndAudibleTrackSwitch)
 {
     Tester t;
@@ -34,7 +36,63 @@ TEST(MediaTesterPlayback, StreamReportAndAudibleTrackSwitch)
     EXPECT_NE(t.sinceSend().find(" no_video:1, cur_video:0\n\r no_audio:2, cur_audio:0\n\r no_subtitle:0, cur_subtitle:-1"),
               std::string::npos);
 
-    // One second of the first track, then the second one.
+    ASSERT_NO_FATAL_FAILURE(switchesAudibly(t));
+    EXPECT_TRUE(t.quit());
+    EXPECT_EQ(t.process().errorOutput().find("CRITICAL"), std::string::npos) << t.process().errorOutput();
+}
+
+// The platform demuxer covers the TV's other containers the same way: the element of the
+// container, the same counts, the audio track switched while playing.
+struct ContainerCase {
+    const char* name;
+    std::string Media::*uri;
+    const char* demuxer;  // type name reported by the element watch
+};
+
+void PrintTo(const ContainerCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+class Container : public ::testing::TestWithParam<ContainerCase> {};
+
+TEST_P(Container, StreamReportAndAudibleTrackSwitch)
+{
+    Tester t;
+    ASSERT_TRUE(t.play(media().*GetParam().uri));
+    ASSERT_TRUE(t.waitOut("Currently playing video stream 0, audio stream 0 and subtitle stream -1"));
+    std::string report = t.sinceSend();
+    EXPECT_NE(report.find(std::string("got avdemux name:") + GetParam().demuxer + "\n"), std::string::npos) << report;
+    EXPECT_NE(report.find("1 video stream(s), 2 audio stream(s), 0 text stream(s)"), std::string::npos) << report;
+    EXPECT_NE(report.find("video stream 0:\n  codec: "), std::string::npos) << report;
+    ASSERT_NO_FATAL_FAILURE(switchesAudibly(t));
+    EXPECT_TRUE(t.quit());
+}
+
+INSTANTIATE_TEST_SUITE_P(MediaTester, Container,
+                         ::testing::Values(ContainerCase{"MpegTs", &Media::ts, "GstQlxavdemuxMpegts"},
+                                           ContainerCase{"Mp4", &Media::mp4, "GstQlxavdemuxQt"},
+                                           ContainerCase{"Ogg", &Media::ogg, "GstQlxavdemuxOgg"}),
+                         [](const ::testing::TestParamInfo<ContainerCase>& info) {
+                             return std::string(info.param.name);
+                         });
+
+// Audio alone in one of those containers is audio-only media: x2 steps the audio.
+TEST(MediaTesterPlayback, AudioOnlyOggUsesTheAudioStepMethod)
+{
+    Tester t;
+    ASSERT_TRUE(t.play(media().audioOgg));
+    EXPECT_NE(t.out().find("got avdemux name:GstQlxavdemuxOgg"), std::string::npos) << t.out();
+    EXPECT_NE(t.out().find("0 video stream(s), 1 audio stream(s), 0 text stream(s)"), std::string::npos) << t.out();
+    t.send("x2");
+    ASSERT_TRUE(t.waitOut("Duration: ["));
+    EXPECT_EQ(t.sinceSend().find("movie_step_play_thread"), std::string::npos) << t.sinceSend();
+    EXPECT_TRUE(t.quit());
+}
+
+// One second of the first audio track (440 Hz), then "c1" and the second one (880 Hz).
+void switchesAudibly(Tester& t)
+{
     Recording rec = t.recording();
     ASSERT_NE(rec.rate, 0u);
     unsigned rate = rec.rate;
@@ -54,8 +112,6 @@ TEST(MediaTesterPlayback, StreamReportAndAudibleTrackSwitch)
     t.send("c7");
     t.send("g");
     ASSERT_TRUE(t.waitOut("no_audio:2, cur_audio:1"));
-    EXPECT_TRUE(t.quit());
-    EXPECT_EQ(t.process().errorOutput().find("CRITICAL"), std::string::npos) << t.process().errorOutput();
 }
 
 TEST(MediaTesterPlayback, SubtitleTrackSwitch)
