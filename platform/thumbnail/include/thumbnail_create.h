@@ -37,9 +37,9 @@ typedef enum {
  * is a failure. */
 int32_t tmb_get_photo_thumbnail(const char *path, const char *outpath, int32_t width, int32_t height);
 
-/* Grabs one frame of a video and scales it to fit width x height. i32_pos_ms is the
- * position of the frame in milliseconds; 0 picks one a tenth into the video (the first
- * frame when the length is unknown). */
+/* Grabs one frame of a video and scales it to fit width x height; only the video is
+ * decoded. i32_pos_ms is the position of the frame in milliseconds; 0 picks the key frame
+ * at or before a tenth into the video (the first frame when the length is unknown). */
 int32_t tmb_get_video_thumbnail(const char *path, const char *outpath, int32_t i32_pos_ms, int32_t width,
                                 int32_t height);
 
