@@ -68,8 +68,9 @@ const Container* container_of(GType type)
 
 void set_container_class(GstElementClass* element_class, const Container* container)
 {
-    gst_element_class_add_pad_template(element_class, gst_pad_template_new("sink", GST_PAD_SINK, GST_PAD_ALWAYS,
-                                                                           gst_caps_from_string(container->caps)));
+    GstCaps* caps = gst_caps_from_string(container->caps);
+    gst_element_class_add_pad_template(element_class, gst_pad_template_new("sink", GST_PAD_SINK, GST_PAD_ALWAYS, caps));
+    gst_caps_unref(caps);
     gchar* description = g_strdup_printf("Demultiplexes %s, one selectable stream per kind", container->label);
     gst_element_class_set_metadata(element_class, "Platform demuxer", "Codec/Demuxer", description,
                                    "Kavo firmware team");
