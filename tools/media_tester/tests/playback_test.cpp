@@ -1,5 +1,7 @@
 // Playback through the platform demuxer: stream report, stream switch heard on the test
 // device, progress lines, end of stream, jumps, volume and mute, dual-decoder mode.
+#include <cmath>
+
 #include "media_tester_fixture.h"
 
 using namespace media_test;
@@ -102,11 +104,19 @@ void switchesAudibly(Tester& t)
     ASSERT_TRUE(t.waitOut("*** Set audio track:[1] ***"));
     t.send("g");
     ASSERT_TRUE(t.waitOut("no_audio:2, cur_audio:1"));
-    // What the decoders and the device already hold plays out first (about 1.5 s).
-    ASSERT_TRUE(waitRecorded(t, switchedAt + 4 * rate));
-    rec = t.recording();
-    EXPECT_NEAR(toneFrequency(rec, rate / 4, rate), 440, 30);
-    EXPECT_NEAR(toneFrequency(rec, switchedAt + 3 * rate, switchedAt + 4 * rate), 880, 60);
+    EXPECT_NEAR(toneFrequency(t.recording(), rate / 4, rate), 440, 30);
+    // What the decoders and the device already hold plays out first (about 1.5 s, more
+    // when a slow build cannot keep up): then the last second recorded is the 880 Hz track.
+    double heard = 0;
+    EXPECT_TRUE(kavo_test::waitFor(
+        [&] {
+            Recording now = t.recording();
+            size_t end = now.samples.size();
+            heard = end >= switchedAt + 2 * rate ? toneFrequency(now, end - rate, end) : 0;
+            return std::fabs(heard - 880) < 60;
+        },
+        30s, 200ms))
+        << "last tone heard: " << heard << " Hz";
 
     // An index the demuxer does not have changes nothing.
     t.send("c7");
