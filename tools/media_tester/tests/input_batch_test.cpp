@@ -15,7 +15,8 @@ TEST(MediaTesterBatch, StopThenPauseLeavesTheSlotEmpty)
     t.process().write("s\np\n");
     ASSERT_TRUE(t.waitOutFrom("*** Pause ***", from));
     ASSERT_TRUE(t.waitOutFrom("(Operating on pipeline[0]): p", from));
-    ASSERT_TRUE(t.waitMenu());
+    // Everything "p" prints comes before the menu that follows it.
+    ASSERT_TRUE(t.waitOutFrom("'q' or 'Q' to quit.", t.out().find("(Operating on pipeline[0]): p", from)));
     std::string out = t.out().substr(from);
     EXPECT_LT(out.find("Pipeline in NULL state!!!."), out.find("*** Pause ***")) << out;
     EXPECT_EQ(out.find("Fun:[pause]"), std::string::npos) << out;
