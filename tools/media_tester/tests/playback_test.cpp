@@ -49,7 +49,14 @@ struct ContainerCase {
     const char* name;
     std::string Media::*uri;
     const char* demuxer;  // type name reported by the element watch
+    bool h264;            // software H.264: slower than real time under ThreadSanitizer
 };
+
+#if defined(__SANITIZE_THREAD__)
+constexpr bool kThreadSanitizer = true;
+#else
+constexpr bool kThreadSanitizer = false;
+#endif
 
 void PrintTo(const ContainerCase& c, std::ostream* os)
 {
@@ -67,14 +74,23 @@ TEST_P(Container, StreamReportAndAudibleTrackSwitch)
     EXPECT_NE(report.find(std::string("got avdemux name:") + GetParam().demuxer + "\n"), std::string::npos) << report;
     EXPECT_NE(report.find("1 video stream(s), 2 audio stream(s), 0 text stream(s)"), std::string::npos) << report;
     EXPECT_NE(report.find("video stream 0:\n  codec: "), std::string::npos) << report;
-    ASSERT_NO_FATAL_FAILURE(switchesAudibly(t));
+    if (kThreadSanitizer && GetParam().h264) {
+        // libav's H.264 decoding under TSan's interceptors falls far behind real time here,
+        // so the device runs dry and nothing can be heard: the switch is checked as a
+        // property only.
+        t.send("c1");
+        t.send("g");
+        EXPECT_TRUE(t.waitOut("no_audio:2, cur_audio:1"));
+    } else {
+        ASSERT_NO_FATAL_FAILURE(switchesAudibly(t));
+    }
     EXPECT_TRUE(t.quit());
 }
 
 INSTANTIATE_TEST_SUITE_P(MediaTester, Container,
-                         ::testing::Values(ContainerCase{"MpegTs", &Media::ts, "GstQlxavdemuxMpegts"},
-                                           ContainerCase{"Mp4", &Media::mp4, "GstQlxavdemuxQt"},
-                                           ContainerCase{"Ogg", &Media::ogg, "GstQlxavdemuxOgg"}),
+                         ::testing::Values(ContainerCase{"MpegTs", &Media::ts, "GstQlxavdemuxMpegts", true},
+                                           ContainerCase{"Mp4", &Media::mp4, "GstQlxavdemuxQt", true},
+                                           ContainerCase{"Ogg", &Media::ogg, "GstQlxavdemuxOgg", false}),
                          [](const ::testing::TestParamInfo<ContainerCase>& info) {
                              return std::string(info.param.name);
                          });
