@@ -26,6 +26,8 @@ struct Setup {
     Setup()
     {
         env = media_test::playerEnv(dir.file("asound.conf"), dir.file("out.wav"));
+        // gst-play-1.0 finds the platform demuxer this way; media_tester finds it by itself.
+        env.push_back("GST_PLUGIN_PATH=" + kavo_test::libPath("gstreamer-1.0"));
         uri = media_test::media().clip;
         path = uri.substr(strlen("file://"));
     }

@@ -34,9 +34,48 @@ struct KindStreams {
     gint current;
 };
 
-GstStaticPadTemplate sink_template = GST_STATIC_PAD_TEMPLATE(
-    "sink", GST_PAD_SINK, GST_PAD_ALWAYS,
-    GST_STATIC_CAPS("video/x-matroska; video/x-matroska-3d; audio/x-matroska; video/webm; audio/webm"));
+// The containers the platform demuxes: one element type each, all named *avdemux*, each
+// wrapping GStreamer's own demuxer of that container.
+struct Container {
+    const char* factory;    // element factory name
+    const char* type_name;  // GType name
+    const char* inner;      // GStreamer demuxer wrapped
+    const char* caps;       // what its sink pad accepts
+    const char* label;
+};
+
+const Container kContainers[] = {
+    {"qlxavdemux", "GstQlxavdemux", "matroskademux",
+     "video/x-matroska; video/x-matroska-3d; audio/x-matroska; video/webm; audio/webm", "Matroska and WebM"},
+    {"qlxavdemux_mpegts", "GstQlxavdemuxMpegts", "tsdemux", "video/mpegts, systemstream=(boolean)true",
+     "MPEG transport streams"},
+    {"qlxavdemux_qt", "GstQlxavdemuxQt", "qtdemux", "video/quicktime; audio/x-m4a; application/x-3gp; video/mj2",
+     "MP4 and QuickTime"},
+    {"qlxavdemux_ogg", "GstQlxavdemuxOgg", "oggdemux", "application/ogg; audio/ogg; video/ogg", "Ogg"},
+};
+
+GQuark container_quark()
+{
+    static GQuark quark = g_quark_from_static_string("qlxavdemux-container");
+    return quark;
+}
+
+const Container* container_of(GType type)
+{
+    const Container* container = static_cast<const Container*>(g_type_get_qdata(type, container_quark()));
+    return container ? container : &kContainers[0];
+}
+
+void set_container_class(GstElementClass* element_class, const Container* container)
+{
+    GstCaps* caps = gst_caps_from_string(container->caps);
+    gst_element_class_add_pad_template(element_class, gst_pad_template_new("sink", GST_PAD_SINK, GST_PAD_ALWAYS, caps));
+    gst_caps_unref(caps);
+    gchar* description = g_strdup_printf("Demultiplexes %s, one selectable stream per kind", container->label);
+    gst_element_class_set_metadata(element_class, "Platform demuxer", "Codec/Demuxer", description,
+                                   "Kavo firmware team");
+    g_free(description);
+}
 
 GstStaticPadTemplate src_template =
     GST_STATIC_PAD_TEMPLATE("%s_%u", GST_PAD_SRC, GST_PAD_SOMETIMES, GST_STATIC_CAPS_ANY);
@@ -254,6 +293,8 @@ GParamSpec* current_spec(const char* name, const char* blurb)
 
 }  // namespace
 
+static void gst_qlxavdemux_constructed(GObject* object);
+
 static void gst_qlxavdemux_class_init(GstQlxavdemuxClass* klass)
 {
     GObjectClass* gobject_class = G_OBJECT_CLASS(klass);
@@ -274,11 +315,9 @@ static void gst_qlxavdemux_class_init(GstQlxavdemuxClass* klass)
     g_object_class_install_property(gobject_class, PROP_CUR_SUBTITLE,
                                     current_spec("cur-subtitle", "Index of the subtitle stream played"));
 
-    gst_element_class_add_static_pad_template(element_class, &sink_template);
+    gobject_class->constructed = gst_qlxavdemux_constructed;
+    set_container_class(element_class, &kContainers[0]);
     gst_element_class_add_static_pad_template(element_class, &src_template);
-    gst_element_class_set_static_metadata(element_class, "Platform demuxer", "Codec/Demuxer",
-                                          "Demultiplexes Matroska and WebM, one selectable stream per kind",
-                                          "Kavo firmware team");
     GST_DEBUG_CATEGORY_INIT(qlxavdemux_debug, "qlxavdemux", 0, "platform demuxer");
 }
 
@@ -294,9 +333,16 @@ static void gst_qlxavdemux_init(GstQlxavdemux* self)
         ks.output = nullptr;
         ks.current = -1;
     }
+}
 
-    self->demuxer = gst_element_factory_make("matroskademux", nullptr);
-    GstPadTemplate* templ = gst_static_pad_template_get(&sink_template);
+// The container is known from the final type only once every instance init has run.
+static void gst_qlxavdemux_constructed(GObject* object)
+{
+    G_OBJECT_CLASS(gst_qlxavdemux_parent_class)->constructed(object);
+    GstQlxavdemux* self = GST_QLXAVDEMUX(object);
+    const Container* container = container_of(G_OBJECT_TYPE(object));
+    self->demuxer = gst_element_factory_make(container->inner, nullptr);
+    GstPadTemplate* templ = gst_element_class_get_pad_template(GST_ELEMENT_GET_CLASS(self), "sink");
     GstPad* sink;
     if (self->demuxer) {
         gst_bin_add(GST_BIN(self), self->demuxer);
@@ -307,9 +353,36 @@ static void gst_qlxavdemux_init(GstQlxavdemux* self)
         g_signal_connect(self->demuxer, "no-more-pads", G_CALLBACK(on_demuxer_no_more_pads), self);
     } else {
         // Without the demuxer the element still exists, but fails to link and reports why.
-        GST_ERROR_OBJECT(self, "matroskademux is missing");
+        GST_ERROR_OBJECT(self, "%s is missing", container->inner);
         sink = gst_ghost_pad_new_no_target_from_template("sink", templ);
     }
-    gst_object_unref(templ);
     gst_element_add_pad(GST_ELEMENT(self), sink);
+}
+
+static void container_class_init(gpointer klass, gpointer class_data)
+{
+    set_container_class(GST_ELEMENT_CLASS(klass), static_cast<const Container*>(class_data));
+}
+
+gboolean gst_qlxavdemux_register(GstPlugin* plugin, guint rank)
+{
+    gboolean ok = gst_element_register(plugin, kContainers[0].factory, rank, GST_TYPE_QLXAVDEMUX);
+    GTypeQuery base;
+    g_type_query(GST_TYPE_QLXAVDEMUX, &base);
+    for (const Container& container : kContainers) {
+        if (&container == &kContainers[0])
+            continue;
+        GType type = g_type_from_name(container.type_name);
+        if (!type) {
+            GTypeInfo info = {};
+            info.class_size = base.class_size;
+            info.class_init = container_class_init;
+            info.class_data = &container;
+            info.instance_size = base.instance_size;
+            type = g_type_register_static(GST_TYPE_QLXAVDEMUX, container.type_name, &info, GTypeFlags(0));
+            g_type_set_qdata(type, container_quark(), const_cast<Container*>(&container));
+        }
+        ok = gst_element_register(plugin, container.factory, rank, type) && ok;
+    }
+    return ok;
 }

@@ -1,4 +1,5 @@
-// The platform's container demultiplexer: a bin around GStreamer's Matroska demuxer that
+// The platform's container demultiplexer: a bin around GStreamer's demuxer of the container
+// (Matroska/WebM, MPEG transport stream, MP4/QuickTime, Ogg; one element type each) that
 // routes every stream of one kind (video, audio, subtitle) through a selector, so exactly
 // one stream per kind leaves the element and the choice can change while playing.
 //
@@ -17,5 +18,9 @@ G_BEGIN_DECLS
 
 #define GST_TYPE_QLXAVDEMUX (gst_qlxavdemux_get_type())
 G_DECLARE_FINAL_TYPE(GstQlxavdemux, gst_qlxavdemux, GST, QLXAVDEMUX, GstBin)
+
+// Registers the element of every container at that rank; the Matroska one is
+// GstQlxavdemux itself, the others derive from it.
+gboolean gst_qlxavdemux_register(GstPlugin* plugin, guint rank);
 
 G_END_DECLS

@@ -1,5 +1,5 @@
-// Plugin "qlxavdemux": registers the platform demuxer above the stock Matroska demuxer,
-// so decoding bins pick it for Matroska and WebM.
+// Plugin "qlxavdemux": registers the platform demuxers above GStreamer's own ones, so
+// decoding bins pick them for the containers they cover.
 #include "qlxavdemux.h"
 
 #ifndef PACKAGE
@@ -8,7 +8,7 @@
 
 static gboolean plugin_init(GstPlugin* plugin)
 {
-    return gst_element_register(plugin, "qlxavdemux", GST_RANK_PRIMARY + 16, GST_TYPE_QLXAVDEMUX);
+    return gst_qlxavdemux_register(plugin, GST_RANK_PRIMARY + 16);
 }
 
 GST_PLUGIN_DEFINE(GST_VERSION_MAJOR, GST_VERSION_MINOR, qlxavdemux, "Platform demultiplexer", plugin_init,

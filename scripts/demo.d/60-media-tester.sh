@@ -28,7 +28,7 @@ echo 'pcm.!default "kavo_out"' >> "$out/asound.conf"
 mkfifo "$out/stdin"
 # Each seek of the simulated platform demuxer takes 300 ms, as on the device, so the
 # emulated x4 steps at a pace one can follow in the transcript.
-env "$alsa_env" GST_PLUGIN_PATH="$KAVO_BUILD_DIR/lib/gstreamer-1.0" GST_REGISTRY="$out/gst-registry.bin" \
+env "$alsa_env" GST_REGISTRY="$out/gst-registry.bin" \
   KAVO_AVDEMUX_SEEK_DELAY_MS=300 "$bin" < "$out/stdin" > "$transcript" 2>&1 &
 player=$!
 exec 3> "$out/stdin"

@@ -8,7 +8,10 @@
 typedef enum { LOG_FALSE = 0, LOG_TRUE = 1 } LOG_BOOL;
 
 #define LOG_PATH_LEN 128      // every path buffer; longer paths are cut to 127 characters
-#define LOG_NAME_LEN 32       // a stick's directory name, a program path found at start-up
+#define LOG_NAME_LEN 32       // a program path found at start-up
+// The longest stick path ("/mnt/media_rw/<name>/") whose log directory still holds the
+// longest log file name, kavolog_NNNN_YYYYMMDD_HHMM_kmsg.txt, within LOG_PATH_LEN.
+#define LOG_STICK_PATH_MAX (LOG_PATH_LEN - 1 - 8 - 35)
 #define LOG_FILTER_LEN 128    // logcat filter
 #define LOG_MODULE_LEVELS 4   // trace, debug, info, fatal
 

@@ -1,8 +1,11 @@
 // Settings from the command line and from the first line of the stick's marker file.
+#include <fcntl.h>
 #include <getopt.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include "log_collector.h"
 
@@ -70,8 +73,18 @@ void logout_read_file_argv(const char* marker_path)
     char line[LOG_MARKER_LINE_LEN] = "";
     char* words[LOG_MARKER_MAX_WORDS + 2];
     int count = 0;
-    FILE* file = fopen(marker_path, "r");
+    // Never blocks (a FIFO of that name would hold the loop for ever) and reads only a
+    // regular file.
+    FILE* file = NULL;
+    int fd = open(marker_path, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    struct stat st;
+    if (fd >= 0 && fstat(fd, &st) == 0 && S_ISREG(st.st_mode)) {
+        file = fdopen(fd, "r");
+    }
     if (file == NULL) {
+        if (fd >= 0) {
+            close(fd);
+        }
         LOG_ERR(889, "Open Falied!\n");
         return;
     }

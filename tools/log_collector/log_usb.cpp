@@ -1,5 +1,6 @@
 // Finding the prepared stick, its free space, and the access log of marker tests.
 #include <dirent.h>
+#include <limits.h>
 #include <stdio.h>
 #include <string.h>
 #include <sys/stat.h>
@@ -90,6 +91,25 @@ static LOG_BOOL log_is_real_dir(const char* root, const struct dirent* entry)
     return (lstat(path, &st) == 0 && S_ISDIR(st.st_mode)) ? LOG_TRUE : LOG_FALSE;
 }
 
+// The stick path of a directory name, whole: an ext4 stick mounts under its 36-character
+// UUID. A name so long that the stick's log file paths would not fit is skipped, and said
+// once while it stays.
+static LOG_BOOL log_stick_path_fits(const char* root, const char* name, char* stick)
+{
+    static char last_skipped[NAME_MAX + 1] = "";
+    size_t length = strlen(root) + strlen(name) + 1;
+    if (length <= LOG_STICK_PATH_MAX) {
+        snprintf(stick, LOG_PATH_LEN, "%s%s/", root, name);
+        return LOG_TRUE;
+    }
+    if (strcmp(last_skipped, name) != 0) {
+        snprintf(last_skipped, sizeof(last_skipped), "%s", name);
+        LOG_ERR(1010, "%s : stick directory name too long (%zu characters), skipped: %s%s\n", __func__,
+                strlen(name), root, name);
+    }
+    return LOG_FALSE;
+}
+
 // Scans one mount root in directory order; the first directory holding a readable marker
 // is the stick, and its marker is parsed at once.
 static LOG_BOOL log_scan_mount_root(const char* root, char* usb_path)
@@ -104,10 +124,10 @@ static LOG_BOOL log_scan_mount_root(const char* root, char* usb_path)
         if (log_is_dot_entry(entry->d_name) || !log_is_real_dir(root, entry)) {
             continue;
         }
-        char name[LOG_NAME_LEN];
         char stick[LOG_PATH_LEN];
-        snprintf(name, sizeof(name), "%s", entry->d_name);
-        snprintf(stick, sizeof(stick), "%s%s/", root, name);
+        if (!log_stick_path_fits(root, entry->d_name, stick)) {
+            continue;
+        }
         if (log_find_file_by_prefix(stick) == 0) {
             char marker[LOG_PATH_LEN];
             snprintf(usb_path, LOG_PATH_LEN, "%s", stick);

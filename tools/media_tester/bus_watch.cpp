@@ -35,6 +35,12 @@ void on_state_changed(PlayerData* data, GstMessage* msg)
         data->streams_analyzed = TRUE;
     } else if (new_state == GST_STATE_NULL) {
         printf("Pipeline in NULL state!!!.\n");
+        // A message left from a stop that a later command undid must not release a
+        // pipeline that runs again.
+        GstState state = GST_STATE_VOID_PENDING, pending = GST_STATE_VOID_PENDING;
+        gst_element_get_state(data->pipeline, &state, &pending, 0);
+        if (state != GST_STATE_NULL || pending != GST_STATE_VOID_PENDING)
+            return;
         release_pipeline(data);
         gst_qlx_mem_leak();
     }
@@ -50,6 +56,31 @@ void print_string_tag(const GstTagList* tags, const char* tag, const char* label
 }
 
 }  // namespace
+
+void dispatch_bus_messages(PlayerData* data)
+{
+    while (data->pipeline) {
+        GstBus* bus = gst_element_get_bus(data->pipeline);
+        GstMessage* msg = gst_bus_pop(bus);
+        if (msg) {
+            handle_message(bus, msg, data);  // may release the pipeline
+            gst_message_unref(msg);
+        }
+        gst_object_unref(bus);
+        if (!msg)
+            break;
+    }
+}
+
+void print_posted_errors(GstElement* pipeline)
+{
+    GstBus* bus = gst_element_get_bus(pipeline);
+    while (GstMessage* msg = gst_bus_pop_filtered(bus, GST_MESSAGE_ERROR)) {
+        print_error_or_info(msg, "Error");
+        gst_message_unref(msg);
+    }
+    gst_object_unref(bus);
+}
 
 gboolean handle_message(GstBus*, GstMessage* msg, gpointer user_data)
 {

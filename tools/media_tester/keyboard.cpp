@@ -295,19 +295,26 @@ gboolean handle_keyboard(GIOChannel* source, GIOCondition, gpointer user_data)
 {
     TesterApp* app = static_cast<TesterApp*>(user_data);
     // Lines the channel has already buffered do not wake the poll again: take them all,
-    // up to a quit command.
+    // up to a quit command. Each line sees the slots as the messages of the lines before
+    // it left them ("s" then "p" must not raise the pipeline being released).
     GIOStatus status;
     do {
         status = handle_line(app, source);
+        for (PlayerData* data : app->players)
+            dispatch_bus_messages(data);
     } while (status == G_IO_STATUS_NORMAL && g_main_loop_is_running(app->main_loop) &&
              (g_io_channel_get_buffer_condition(source) & G_IO_IN));
     if (status == G_IO_STATUS_NORMAL || status == G_IO_STATUS_AGAIN)
         return TRUE;
-    // At end of input nothing more can come: stop watching rather than wake up for ever.
-    // A read error may pass, so watching resumes a second later instead of spinning on it.
     app->stdin_watch_id = 0;
-    if (status == G_IO_STATUS_ERROR)
-        g_timeout_add_seconds(1, rewatch_stdin, app);
+    // At end of input nothing more can come: end as the quit command does.
+    if (status == G_IO_STATUS_EOF) {
+        if (g_main_loop_is_running(app->main_loop))
+            quit(app);
+        return FALSE;
+    }
+    // A read error may pass, so watching resumes a second later instead of spinning on it.
+    g_timeout_add_seconds(1, rewatch_stdin, app);
     return FALSE;
 }
 

@@ -31,11 +31,46 @@ void free_player(PlayerData* data)
     delete data;
 }
 
+// The platform plugins that come with this program sit in lib/gstreamer-1.0 beside its
+// bin folder, in the build tree as where it is installed; GStreamer's own folders (and
+// GST_PLUGIN_PATH) cover a plugin installed with the system's. They are loaded here, in
+// this process: a scan would hand them to GStreamer's scanner helper, which cannot load a
+// sanitizer build of them.
+void add_own_plugins()
+{
+    gchar* exe = g_file_read_link("/proc/self/exe", NULL);
+    if (!exe)
+        return;
+    gchar* bin_dir = g_path_get_dirname(exe);
+    gchar* prefix = g_path_get_dirname(bin_dir);
+    gchar* plugin_dir = g_build_filename(prefix, "lib", "gstreamer-1.0", NULL);
+    if (GDir* dir = g_dir_open(plugin_dir, 0, NULL)) {
+        while (const gchar* name = g_dir_read_name(dir)) {
+            if (!g_str_has_prefix(name, "libgst") || !g_str_has_suffix(name, ".so"))
+                continue;
+            gchar* path = g_build_filename(plugin_dir, name, NULL);
+            GError* error = NULL;
+            if (GstPlugin* plugin = gst_plugin_load_file(path, &error))
+                gst_object_unref(plugin);
+            else
+                fprintf(stderr, "Platform plugin %s not loaded: %s\n", path, error ? error->message : "unknown error");
+            g_clear_error(&error);
+            g_free(path);
+        }
+        g_dir_close(dir);
+    }
+    g_free(plugin_dir);
+    g_free(prefix);
+    g_free(bin_dir);
+    g_free(exe);
+}
+
 }  // namespace
 
 int main(int argc, char* argv[])
 {
     gst_init(&argc, &argv);
+    add_own_plugins();
     setvbuf(stdout, NULL, _IOLBF, 0);
 
     TesterApp app = {};

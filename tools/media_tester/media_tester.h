@@ -54,8 +54,17 @@ void wait_state(GstElement* pipeline, const gchar* operation, gint line);
 void release_pipeline(PlayerData* data);
 gboolean cb_print_position(gpointer user_data);
 
+// video_sink.cpp: the platform's sink (PLATFORM_VIDEO_SINK) when there is one, a window
+// when a display is there, else a fake sink that keeps the clock. A reference the caller owns.
+#define PLATFORM_VIDEO_SINK "qlxvideosink"
+GstElement* make_video_sink(void);
+
 // bus_watch.cpp
 gboolean handle_message(GstBus* bus, GstMessage* msg, gpointer user_data);
+// Runs the bus handler now on every message the slot's pipeline has posted so far.
+void dispatch_bus_messages(PlayerData* data);
+// Prints the errors the pipeline posted (why a state change failed).
+void print_posted_errors(GstElement* pipeline);
 void analyze_streams(PlayerData* data);
 
 // element_watch.cpp: the last platform demuxer and multiqueue seen (gpavdemux, gpMultiqueue)

@@ -30,6 +30,10 @@ gint start(PlayerData* data, GstState target_state)
     g_object_set(pipeline, "uri", data->uri, NULL);
     data->flags = PLAYBIN_FLAGS;
     g_object_set(pipeline, "flags", data->flags, NULL);
+    if (GstElement* video_sink = make_video_sink()) {
+        g_object_set(pipeline, "video-sink", video_sink, NULL);
+        gst_object_unref(video_sink);
+    }
 
     data->bus = gst_element_get_bus(pipeline);
     data->bus_watch_id = gst_bus_add_watch(data->bus, handle_message, data);
@@ -49,6 +53,8 @@ gint start(PlayerData* data, GstState target_state)
 
     if (gst_element_set_state(pipeline, target_state) == GST_STATE_CHANGE_FAILURE) {
         fprintf(stderr, "Unable to set the pipeline to the playing state.\n");
+        // The reason is on the bus, which goes away with the pipeline.
+        print_posted_errors(pipeline);
         gst_element_set_state(pipeline, GST_STATE_NULL);
         release_pipeline(data);
         return -1;

@@ -164,13 +164,16 @@ int main() {
     PLAT_VIU_RegisterCallback(MGR_VIN_EventCallback_);
     PLAT_VIU_ChangeInput(0, EN_PLAT_SRCIN_HAL_DTV);
 
+    // These lines end in a carriage return alone, as the board's console expects; they
+    // are flushed here because no line end does it.
     ST_FPP_DEMUX_INFO_T* demuxInfo = static_cast<ST_FPP_DEMUX_INFO_T*>(std::calloc(1, sizeof(ST_FPP_DEMUX_INFO_T)));
-    if (!demuxInfo || fpp_demux_get_device_info(demuxInfo) != 0) std::printf(" fpp_demux_get_device_info fail \r\n");
+    if (!demuxInfo || fpp_demux_get_device_info(demuxInfo) != 0) std::printf(" fpp_demux_get_device_info fail \r");
     std::free(demuxInfo);
     if (fpp_demux_set_source_type(0, EN_FPP_DTV_TS_PATH_0, EN_FPP_DEMUX_SOURCE_TYPE_INNER_DEMOD_TS) != 0)
-        std::printf(" fpp_demux_set_source_type fail \r\n");
+        std::printf(" fpp_demux_set_source_type fail \r");
 
-    std::printf("**************** [vin_probe] ATSC start \r\n");
-    std::printf("**************** [vin_probe] ATSC start \r\n");
+    std::printf("**************** [vin_probe] ATSC start \r");
+    std::printf("**************** [vin_probe] ATSC start \r");
+    std::fflush(stdout);
     for (;;) sleep(1);
 }

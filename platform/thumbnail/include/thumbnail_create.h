@@ -25,13 +25,21 @@ typedef enum {
 #define TMB_ERR_DECODE      (-3) /* source could not be decoded */
 #define TMB_ERR_NO_IMAGE    (-4) /* no video frame / no cover in the source */
 #define TMB_ERR_OUTPUT      (-5) /* unsupported output extension or output not writable */
+#define TMB_ERR_TOO_LARGE   (-6) /* picture over TMB_MAX_PICTURE_PIXELS */
 
-/* Scales a picture to fit width x height, keeping its aspect ratio. */
+/* Pixel budget of a picture: its header is read first and a larger one is refused before
+ * any decoding (decoding takes about 4 bytes per pixel). An 8K UHD photo, 7680 x 4320 =
+ * 33.2 million pixels, fits. */
+#define TMB_MAX_PICTURE_PIXELS 40000000LL
+
+/* Scales a picture to fit width x height, keeping its aspect ratio. A picture over the
+ * pixel budget, or one whose decoder reports missing or corrupt data (a truncated JPEG),
+ * is a failure. */
 int32_t tmb_get_photo_thumbnail(const char *path, const char *outpath, int32_t width, int32_t height);
 
-/* Grabs one frame of a video and scales it to fit width x height. i32_pos_ms is the
- * position of the frame in milliseconds; 0 picks one a tenth into the video (the first
- * frame when the length is unknown). */
+/* Grabs one frame of a video and scales it to fit width x height; only the video is
+ * decoded. i32_pos_ms is the position of the frame in milliseconds; 0 picks the key frame
+ * at or before a tenth into the video (the first frame when the length is unknown). */
 int32_t tmb_get_video_thumbnail(const char *path, const char *outpath, int32_t i32_pos_ms, int32_t width,
                                 int32_t height);
 

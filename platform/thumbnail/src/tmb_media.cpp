@@ -35,7 +35,7 @@ MediaFile::~MediaFile() {
     }
 }
 
-int32_t MediaFile::open(const char* path) {
+int32_t MediaFile::open(const char* path, Streams streams) {
     if (!initGStreamer()) return TMB_ERR_DECODE;
     GError* error = nullptr;
     gchar* uri = gst_filename_to_uri(path, &error);  // an argument, never pipeline text
@@ -56,8 +56,9 @@ int32_t MediaFile::open(const char* path) {
     }
     g_object_set(videoSink, "sync", FALSE, "enable-last-sample", TRUE, nullptr);
     g_object_set(audioSink, "sync", FALSE, nullptr);
-    g_object_set(mPlaybin, "uri", uri, "flags", kPlayFlagVideo | kPlayFlagAudio, "video-sink", videoSink,
-                 "audio-sink", audioSink, nullptr);
+    // A video frame needs the video branch only: audio is neither decoded nor sunk.
+    int flags = streams == Streams::VideoOnly ? kPlayFlagVideo : kPlayFlagVideo | kPlayFlagAudio;
+    g_object_set(mPlaybin, "uri", uri, "flags", flags, "video-sink", videoSink, "audio-sink", audioSink, nullptr);
     g_free(uri);
     return waitPaused(path);
 }
@@ -142,8 +143,11 @@ void MediaFile::seek(int64_t positionMs) {
     gint64 target = positionMs > 0 ? positionMs * GST_MSECOND : duration / 10;
     if (target >= duration) target = duration - duration / 10;
     if (target <= 0) return;
-    if (!gst_element_seek_simple(mPlaybin, GST_FORMAT_TIME,
-                                 static_cast<GstSeekFlags>(GST_SEEK_FLAG_FLUSH | GST_SEEK_FLAG_ACCURATE), target))
+    // A position asked for is met exactly; "a tenth into the video" is the key frame at or
+    // before it, which decodes without the frames between.
+    int how = positionMs > 0 ? GST_SEEK_FLAG_ACCURATE : GST_SEEK_FLAG_KEY_UNIT | GST_SEEK_FLAG_SNAP_BEFORE;
+    if (!gst_element_seek_simple(mPlaybin, GST_FORMAT_TIME, static_cast<GstSeekFlags>(GST_SEEK_FLAG_FLUSH | how),
+                                 target))
         return;  // not seekable: the first frame stays
     gst_element_get_state(mPlaybin, nullptr, nullptr, kOpenTimeout);
 }

@@ -15,10 +15,13 @@ public:
     MediaFile(const MediaFile&) = delete;
     MediaFile& operator=(const MediaFile&) = delete;
 
+    enum class Streams { VideoOnly, VideoAndAudio };
     // Builds the pipeline and waits (bounded) until it is paused; TMB_OK or an error code.
-    int32_t open(const char* path);
+    // Tags of audio streams (covers) need VideoAndAudio.
+    int32_t open(const char* path, Streams streams);
     int videoStreams() const;
-    // Moves to positionMs (clamped to the length; 0 = a tenth into the file, when known).
+    // Moves to positionMs (clamped to the length; 0 = the key frame at or before a tenth
+    // into the file, when the length is known).
     void seek(int64_t positionMs);
     // The shown frame as packed RGB with square pixels; null when there is none.
     GstSample* frame() const;

@@ -1,7 +1,9 @@
 #include <algorithm>
+#include <string>
 
 #include "thumbnail_create.h"
 #include "tmb_files.h"
+#include "tmb_jpeg_check.h"
 #include "tmb_report.h"
 
 extern "C" int32_t tmb_get_photo_thumbnail(const char* path, const char* outpath, int32_t width, int32_t height) {
@@ -12,6 +14,30 @@ extern "C" int32_t tmb_get_photo_thumbnail(const char* path, const char* outpath
     const char* format = nullptr;
     int32_t rc = tmb::checkRequest(path, outpath, &format);
     if (rc != TMB_OK) return rc;
+
+    // The header alone tells the size: a picture over the budget is refused before its
+    // pixels cost any memory or time.
+    int fullWidth = 0, fullHeight = 0;
+    GdkPixbufFormat* sourceFormat = gdk_pixbuf_get_file_info(path, &fullWidth, &fullHeight);
+    if (!sourceFormat || fullWidth <= 0 || fullHeight <= 0) {
+        tmb::report("cannot decode picture %s: unknown format or no size in its header", path);
+        return TMB_ERR_DECODE;
+    }
+    if (static_cast<long long>(fullWidth) * fullHeight > TMB_MAX_PICTURE_PIXELS) {
+        tmb::report("picture %s is %dx%d: over the budget of %lld pixels", path, fullWidth, fullHeight,
+                    TMB_MAX_PICTURE_PIXELS);
+        return TMB_ERR_TOO_LARGE;
+    }
+    // gdk-pixbuf shows a truncated or damaged JPEG with grey where data is missing and
+    // says nothing: libjpeg's own warnings decide.
+    gchar* formatName = gdk_pixbuf_format_get_name(sourceFormat);
+    bool isJpeg = g_strcmp0(formatName, "jpeg") == 0;
+    g_free(formatName);
+    std::string damage;
+    if (isJpeg && !tmb::jpegIsWhole(path, &damage)) {
+        tmb::report("cannot decode picture %s: %s", path, damage.c_str());
+        return TMB_ERR_DECODE;
+    }
 
     // Decode straight to a box the size of the larger side (JPEG decodes at reduced
     // scale), so a picture turned by its orientation tag still fits after turning.

@@ -16,7 +16,7 @@ extern "C" int32_t tmb_get_video_thumbnail(const char* path, const char* outpath
     if (rc != TMB_OK) return rc;
 
     tmb::MediaFile media;
-    if ((rc = media.open(path)) != TMB_OK) return rc;
+    if ((rc = media.open(path, tmb::MediaFile::Streams::VideoOnly)) != TMB_OK) return rc;
     if (media.videoStreams() == 0) {
         tmb::report("%s has no video stream", path);
         return TMB_ERR_NO_IMAGE;

@@ -209,6 +209,44 @@ TEST(LogCollectorCli, UnopenableMarkerGives889) {
     EXPECT_TRUE(scene.process().running());
 }
 
+// An ext4 stick mounts under its 36-character UUID: it is collected on like any other. A
+// name so long that the stick's log file paths would not fit is skipped, with a message.
+TEST(LogCollectorLoop, StickNamedByItsUuidIsCollected) {
+    const std::string uuid = "0f3c2a9e-6b1d-4c7a-9e52-8d4b7f1a2c3e";
+    const std::string tooLong(80, 'L');
+    LogScene scene;
+    scene.seedStandardFakes();
+    scene.seedFile("mnt/usb/" + tooLong + "/kavolog.txt", "");
+    scene.seedFile("mnt/media_rw/" + uuid + "/kavolog.txt", "");
+    SceneOptions options;
+    options.args = {"-u"};
+    scene.start(options);
+    ASSERT_NE(scene.waitOutput("{LOGOUT:01456}", kPass), std::string::npos) << scene.process().output();
+    std::string dir = "mnt/media_rw/" + uuid + "/kavolog/";
+    std::string kmsg = waitLogFile(scene, dir, 1, true);
+    ASSERT_FALSE(kmsg.empty()) << scene.process().output();
+    EXPECT_NE(scene.process().output().find("current_kmsg_file = /" + dir + kmsg + "\n"), std::string::npos);
+    // Said once, not at every pass.
+    EXPECT_EQ(scene.count("{LOGOUT:01010} <ERR> log_stick_path_fits : stick directory name too long (80 characters), skipped: /mnt/usb/" + tooLong + "\n"), 1u)
+        << scene.process().output();
+    EXPECT_FALSE(scene.exists("mnt/usb/" + tooLong + "/kavolog"));
+}
+
+// A FIFO named like the marker never blocks the loop: it is not read, and passes go on.
+TEST(LogCollectorLoop, MarkerThatIsAFifoDoesNotBlock) {
+    LogScene scene;
+    scene.seedStandardFakes();
+    scene.seedDir("mnt/usb/F");
+    ASSERT_EQ(mkfifo(scene.seedPath("mnt/usb/F/kavolog.txt").c_str(), 0644), 0);
+    SceneOptions options;
+    options.args = {"-u"};
+    scene.start(options);
+    size_t first = scene.waitOutput("{LOGOUT:00889} <ERR> Open Falied!\n", kPass);
+    ASSERT_NE(first, std::string::npos) << scene.process().output();
+    // The next pass comes (a blocked open would print nothing more).
+    EXPECT_NE(scene.waitOutput("{LOGOUT:00889}", kPass, first), std::string::npos);
+}
+
 // Without -u a stick counts only once the kernel lists a USB storage device.
 TEST(LogCollectorLoop, WaitsForUsbStorageUnlessSkipped) {
     LogScene scene;
@@ -249,8 +287,8 @@ TEST(LogCollectorLoop, RotateModeSticksWithHostileNames) {
     scene.seedFile("database/runingtime.bin", littleEndian(0));
     scene.seedFile("userdata/logout.log", std::string(999950, 'x'));
     scene.seedDir("mnt/usb/plain");  // no marker
-    // A name longer than the 31 characters kept for it: the cut name names no stick.
-    const std::string longName(40, 'L');
+    // A name so long that its log file paths would not fit is skipped.
+    const std::string longName(100, 'L');
     scene.seedFile("mnt/usb/" + longName + "/kavolog.txt", "");
     scene.seedDir("mnt/shelf");
     for (const auto& n : {n1, n2}) {

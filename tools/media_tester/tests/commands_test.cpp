@@ -2,8 +2,6 @@
 // standard input errors and end.
 #include <signal.h>
 
-#include <fstream>
-
 #include "media_tester_fixture.h"
 
 using namespace media_test;
@@ -97,29 +95,16 @@ TEST(MediaTesterStart, EmptyUriFailsAndSlotStaysEmpty)
     EXPECT_TRUE(t.quit());
 }
 
-// End of input: the banner once, then no more wake-ups; the program stays up.
-TEST(MediaTesterInput, EndOfInputDoesNotSpin)
+// End of input: the banner once, then the program ends as "q" ends it.
+TEST(MediaTesterInput, EndOfInputEndsTheProgram)
 {
     Tester t;
     ASSERT_TRUE(t.waitMenu());
     t.process().closeStdin();
-    ASSERT_TRUE(t.waitErr("IO ERROR", 10s));
-    auto cpuTicks = [&] {
-        std::ifstream stat("/proc/" + std::to_string(t.process().pid()) + "/stat");
-        std::string field;
-        long ticks = 0;
-        for (int i = 1; i <= 15 && stat >> field; i++)
-            if (i == 14 || i == 15)
-                ticks += std::stol(field);
-        return ticks;
-    };
-    long before = cpuTicks();
-    // A spinning loop would use the whole second; an idle one next to nothing.
-    EXPECT_FALSE(kavo_test::waitFor([&] { return !t.process().running(); }, 1s));
-    EXPECT_LT(cpuTicks() - before, 30);
+    ASSERT_TRUE(t.process().waitExit(30s));
+    EXPECT_EQ(t.process().exitCode(), 0);
     EXPECT_EQ(count(t.process().errorOutput(), "IO ERROR"), 1u);
-    t.process().signal(SIGTERM);
-    EXPECT_TRUE(t.process().waitExit(10s));
+    EXPECT_NE(t.out().find("*** Quit ***"), std::string::npos);
 }
 
 // A read error prints the banner and the watch carries on (the error is read again later,

@@ -77,6 +77,17 @@ Media makeMedia()
                            vorbis + "queue ! mux. filesrc location=" + dir +
                            "/en.srt ! subparse ! queue ! mux.subtitle_%u filesrc location=" + dir +
                            "/pt.srt ! subparse ! queue ! mux.subtitle_%u matroskamux name=mux");
+    const std::string h264 =
+        "videotestsrc num-buffers=200 ! video/x-raw,width=160,height=120,framerate=10/1 ! videoconvert "
+        "! video/x-raw,format=I420 ! x264enc speed-preset=ultrafast key-int-max=10 ! h264parse ! queue ! mux. ";
+    const std::string mp3 = " ! audio/x-raw,rate=22050,channels=1 ! lamemp3enc ! mpegaudioparse ! queue ! mux. ";
+    m.ts = make(dir, "clip.ts", &m.error, h264 + tone + "440" + mp3 + tone + "880" + mp3 + "mpegtsmux name=mux");
+    m.mp4 = make(dir, "clip.mp4", &m.error, h264 + tone + "440" + mp3 + tone + "880" + mp3 + "mp4mux name=mux");
+    m.ogg = make(dir, "clip.ogg", &m.error,
+                 "videotestsrc num-buffers=200 ! video/x-raw,width=160,height=120,framerate=10/1 ! theoraenc ! queue "
+                 "! mux. " +
+                     tone + "440" + vorbis + "queue ! mux. " + tone + "880" + vorbis + "queue ! mux. oggmux name=mux");
+    m.audioOgg = make(dir, "audio.ogg", &m.error, tone + "440" + vorbis + "oggmux");
     m.voc = make(dir, "tone.voc", &m.error,
                  "audiotestsrc num-buffers=16 ! audio/x-raw,format=S16LE,rate=8000,channels=1 ! avmux_voc");
     return m;
@@ -172,12 +183,19 @@ std::vector<std::string> playerEnv(const std::string& alsaConf, const std::strin
     std::string alsa = kavo_alsa_test::writeConfig(alsaConf, cfg);
     // playbin's audio sink opens ALSA's default device.
     std::ofstream(alsaConf, std::ios::app) << "pcm.!default \"kavo_out\"\n";
-    std::string build = kavo_test::buildDir();
-    return {alsa, "GST_PLUGIN_PATH=" + build + "/lib/gstreamer-1.0",
-            "GST_REGISTRY=" + build + "/media_tester-registry.bin",
-            // Scan in this process: a sanitizer build's plugin does not load into the
-            // uninstrumented scanner helper.
-            "GST_REGISTRY_FORK=no"};
+    // media_tester loads its platform plugin by itself. The registry of installed plugins
+    // is this tree's own, built once beforehand by GStreamer's uninstrumented tools: a
+    // sanitizer build of media_tester never loads every installed plugin into itself (their
+    // libraries' own faults would end it under TSan).
+    std::string registry = "GST_REGISTRY=" + kavo_test::buildDir() + "/media_tester-registry.bin";
+    static const bool primed = [&] {
+        kavo_test::ProcessOptions options;
+        options.env = {registry};
+        return kavo_test::run({"/usr/bin/gst-inspect-1.0", "playbin"}, "", 300s, options).exitCode == 0;
+    }();
+    if (!primed)
+        fprintf(stderr, "gst-inspect-1.0 could not build the plugin registry\n");
+    return {alsa, registry};
 }
 
 double timeAfter(const std::string& text, const std::string& prefix)

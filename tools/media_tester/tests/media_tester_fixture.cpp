@@ -57,9 +57,7 @@ bool Tester::quit()
     send("q");
     if (mProc->waitExit(30s) && mProc->exitCode() == 0)
         return true;
-    std::string err = mProc->errorOutput();
-    ADD_FAILURE() << "exit code " << mProc->exitCode() << ", standard error ends:\n"
-                  << err.substr(err.size() > 4000 ? err.size() - 4000 : 0);
+    ADD_FAILURE() << "exit code " << mProc->exitCode() << ", standard error ends:\n" << errorTail();
     return false;
 }
 
@@ -72,7 +70,19 @@ bool Tester::play(const std::string& uri)
         return false;
     send("b");
     // Started, its menu printed and its streams reported (the commands depend on them).
-    return waitOut("Fun:[start] Line:[238]") && waitMenu() && waitOut("Currently playing video stream");
+    if (waitOut("Fun:[start] Line:[238]") && waitMenu() && waitOut("Currently playing video stream"))
+        return true;
+    ADD_FAILURE() << (mProc->running() ? std::string("still running")
+                                       : "ended with exit code " + std::to_string(mProc->exitCode()))
+                  << "; standard error ends:\n"
+                  << errorTail();
+    return false;
+}
+
+std::string Tester::errorTail()
+{
+    std::string err = mProc->errorOutput();
+    return err.substr(err.size() > 4000 ? err.size() - 4000 : 0);
 }
 
 size_t count(const std::string& text, const std::string& needle)

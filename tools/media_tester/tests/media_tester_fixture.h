@@ -43,6 +43,8 @@ public:
     bool play(const std::string& uri);
 
 private:
+    std::string errorTail();
+
     kavo_test::TempDir mDir{"media_tester"};
     std::unique_ptr<kavo_test::Process> mProc;
     size_t mSendMark = 0;

@@ -1,5 +1,7 @@
 // Playback through the platform demuxer: stream report, stream switch heard on the test
 // device, progress lines, end of stream, jumps, volume and mute, dual-decoder mode.
+#include <cmath>
+
 #include "media_tester_fixture.h"
 
 using namespace media_test;
@@ -16,6 +18,8 @@ bool waitRecorded(const Tester& t, size_t samples)
 {
     return kavo_test::waitFor([&] { return recorded(t) >= samples; }, 20s, 50ms);
 }
+
+void switchesAudibly(Tester& t);
 
 TEST(MediaTesterPlayback, StreamReportAndAudibleTrackSwitch)
 {
@@ -34,7 +38,79 @@ TEST(MediaTesterPlayback, StreamReportAndAudibleTrackSwitch)
     EXPECT_NE(t.sinceSend().find(" no_video:1, cur_video:0\n\r no_audio:2, cur_audio:0\n\r no_subtitle:0, cur_subtitle:-1"),
               std::string::npos);
 
-    // One second of the first track, then the second one.
+    ASSERT_NO_FATAL_FAILURE(switchesAudibly(t));
+    EXPECT_TRUE(t.quit());
+    EXPECT_EQ(t.process().errorOutput().find("CRITICAL"), std::string::npos) << t.process().errorOutput();
+}
+
+// The platform demuxer covers the TV's other containers the same way: the element of the
+// container, the same counts, the audio track switched while playing.
+struct ContainerCase {
+    const char* name;
+    std::string Media::*uri;
+    const char* demuxer;  // type name reported by the element watch
+    bool h264;            // software H.264: slower than real time under ThreadSanitizer
+};
+
+#if defined(__SANITIZE_THREAD__)
+constexpr bool kThreadSanitizer = true;
+#else
+constexpr bool kThreadSanitizer = false;
+#endif
+
+void PrintTo(const ContainerCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+class Container : public ::testing::TestWithParam<ContainerCase> {};
+
+TEST_P(Container, StreamReportAndAudibleTrackSwitch)
+{
+    Tester t;
+    ASSERT_TRUE(t.play(media().*GetParam().uri));
+    ASSERT_TRUE(t.waitOut("Currently playing video stream 0, audio stream 0 and subtitle stream -1"));
+    std::string report = t.sinceSend();
+    EXPECT_NE(report.find(std::string("got avdemux name:") + GetParam().demuxer + "\n"), std::string::npos) << report;
+    EXPECT_NE(report.find("1 video stream(s), 2 audio stream(s), 0 text stream(s)"), std::string::npos) << report;
+    EXPECT_NE(report.find("video stream 0:\n  codec: "), std::string::npos) << report;
+    if (kThreadSanitizer && GetParam().h264) {
+        // libav's H.264 decoding under TSan's interceptors falls far behind real time here,
+        // so the device runs dry and nothing can be heard: the switch is checked as a
+        // property only.
+        t.send("c1");
+        t.send("g");
+        EXPECT_TRUE(t.waitOut("no_audio:2, cur_audio:1"));
+    } else {
+        ASSERT_NO_FATAL_FAILURE(switchesAudibly(t));
+    }
+    EXPECT_TRUE(t.quit());
+}
+
+INSTANTIATE_TEST_SUITE_P(MediaTester, Container,
+                         ::testing::Values(ContainerCase{"MpegTs", &Media::ts, "GstQlxavdemuxMpegts", true},
+                                           ContainerCase{"Mp4", &Media::mp4, "GstQlxavdemuxQt", true},
+                                           ContainerCase{"Ogg", &Media::ogg, "GstQlxavdemuxOgg", false}),
+                         [](const ::testing::TestParamInfo<ContainerCase>& info) {
+                             return std::string(info.param.name);
+                         });
+
+// Audio alone in one of those containers is audio-only media: x2 steps the audio.
+TEST(MediaTesterPlayback, AudioOnlyOggUsesTheAudioStepMethod)
+{
+    Tester t;
+    ASSERT_TRUE(t.play(media().audioOgg));
+    EXPECT_NE(t.out().find("got avdemux name:GstQlxavdemuxOgg"), std::string::npos) << t.out();
+    EXPECT_NE(t.out().find("0 video stream(s), 1 audio stream(s), 0 text stream(s)"), std::string::npos) << t.out();
+    t.send("x2");
+    ASSERT_TRUE(t.waitOut("Duration: ["));
+    EXPECT_EQ(t.sinceSend().find("movie_step_play_thread"), std::string::npos) << t.sinceSend();
+    EXPECT_TRUE(t.quit());
+}
+
+// One second of the first audio track (440 Hz), then "c1" and the second one (880 Hz).
+void switchesAudibly(Tester& t)
+{
     Recording rec = t.recording();
     ASSERT_NE(rec.rate, 0u);
     unsigned rate = rec.rate;
@@ -44,18 +120,24 @@ TEST(MediaTesterPlayback, StreamReportAndAudibleTrackSwitch)
     ASSERT_TRUE(t.waitOut("*** Set audio track:[1] ***"));
     t.send("g");
     ASSERT_TRUE(t.waitOut("no_audio:2, cur_audio:1"));
-    // What the decoders and the device already hold plays out first (about 1.5 s).
-    ASSERT_TRUE(waitRecorded(t, switchedAt + 4 * rate));
-    rec = t.recording();
-    EXPECT_NEAR(toneFrequency(rec, rate / 4, rate), 440, 30);
-    EXPECT_NEAR(toneFrequency(rec, switchedAt + 3 * rate, switchedAt + 4 * rate), 880, 60);
+    EXPECT_NEAR(toneFrequency(t.recording(), rate / 4, rate), 440, 30);
+    // What the decoders and the device already hold plays out first (about 1.5 s, more
+    // when a slow build cannot keep up): then the last second recorded is the 880 Hz track.
+    double heard = 0;
+    EXPECT_TRUE(kavo_test::waitFor(
+        [&] {
+            Recording now = t.recording();
+            size_t end = now.samples.size();
+            heard = end >= switchedAt + 2 * rate ? toneFrequency(now, end - rate, end) : 0;
+            return std::fabs(heard - 880) < 60;
+        },
+        30s, 200ms))
+        << "last tone heard: " << heard << " Hz";
 
     // An index the demuxer does not have changes nothing.
     t.send("c7");
     t.send("g");
     ASSERT_TRUE(t.waitOut("no_audio:2, cur_audio:1"));
-    EXPECT_TRUE(t.quit());
-    EXPECT_EQ(t.process().errorOutput().find("CRITICAL"), std::string::npos) << t.process().errorOutput();
 }
 
 TEST(MediaTesterPlayback, SubtitleTrackSwitch)

@@ -34,6 +34,31 @@ std::string hex(const std::string& bytes) {
     return text;
 }
 
+// CRC of a PNG chunk (type and data), as the format defines it.
+uint32_t pngCrc(const std::string& bytes) {
+    uint32_t crc = 0xffffffffu;
+    for (unsigned char c : bytes) {
+        crc ^= c;
+        for (int k = 0; k < 8; k++) crc = (crc >> 1) ^ (0xedb88320u & (0u - (crc & 1u)));
+    }
+    return ~crc;
+}
+
+std::string bigEndian(uint32_t v) {
+    return std::string{char(v >> 24), char((v >> 16) & 0xff), char((v >> 8) & 0xff), char(v & 0xff)};
+}
+
+std::string pngChunk(const std::string& type, const std::string& data) {
+    return bigEndian(static_cast<uint32_t>(data.size())) + type + data + bigEndian(pngCrc(type + data));
+}
+
+// A valid PNG header claiming width x height RGB pixels, with one tiny data chunk.
+std::string pngHeaderOnly(uint32_t width, uint32_t height) {
+    std::string ihdr = bigEndian(width) + bigEndian(height) + std::string{8, 2, 0, 0, 0};
+    return std::string("\x89PNG\r\n\x1a\n", 8) + pngChunk("IHDR", ihdr) +
+           pngChunk("IDAT", std::string("\x78\x9c\x63\x00\x00\x00\x01\x00\x01", 9)) + pngChunk("IEND", "");
+}
+
 // Test names from case fields: letters and digits kept, anything else as '_'.
 std::string caseName(const std::string& a, const std::string& b, const std::string& type) {
     std::string name = (a.empty() ? "folder" : a) + "_" + b + "_type" + type;
@@ -71,6 +96,12 @@ protected:
         gstLaunch({"audiotestsrc", "num-buffers=10", "!", "audioconvert", "!", "vorbisenc", "!", "oggmux"},
                   "song_plain.ogg");
         ASSERT_TRUE(writeFile(media("corrupt.jpg"), readFile(media("pic_300x400.jpg")).substr(0, 300)));
+        // A photo whose lower part is missing (a copy cut short): headers and the upper
+        // rows decode, the rest would be grey.
+        still("width=1280,height=960", "jpegenc", "pic_1280x960.jpg");
+        const std::string whole = readFile(media("pic_1280x960.jpg"));
+        ASSERT_TRUE(writeFile(media("truncated.jpg"), whole.substr(0, whole.size() / 3)));
+        ASSERT_TRUE(writeFile(media("huge_20000x20000.png"), pngHeaderOnly(20000, 20000)));
         ASSERT_TRUE(writeFile(media("garbage.webm"), std::string(4096, 'x')));
     }
     static void TearDownTestSuite() {
@@ -156,6 +187,8 @@ INSTANTIATE_TEST_SUITE_P(
                       Refused{"pic_640x480.png", "no/such/folder/x.png", "2", "cannot write"},
                       Refused{"pic_640x480.png", "x.gif", "2", "unsupported extension"},
                       Refused{"corrupt.jpg", "x.png", "2", "cannot decode picture"},
+                      Refused{"truncated.jpg", "x.png", "2", "Premature end of JPEG file"},
+                      Refused{"huge_20000x20000.png", "x.png", "2", "is 20000x20000: over the budget of 40000000 pixels"},
                       Refused{"garbage.webm", "x.png", "4", "cannot decode"},
                       Refused{"clip_no_frames.webm", "x.png", "4", "no video frame"},
                       Refused{"song_plain.ogg", "x.png", "4", "has no video stream"},

@@ -24,7 +24,7 @@ State parseState(const std::string& text) {
     return state;
 }
 
-const char kBanner[] = "ATSC start \r\n";
+const char kBanner[] = "ATSC start \r";
 const char kHandled[] = "LINE 138 \n";
 
 class VinProbe : public ::testing::Test {
@@ -99,8 +99,10 @@ TEST_F(VinProbe, ExportsHostCallbacksTheBoardBinds) {
 TEST_F(VinProbe, DemuxFailuresAreReportedAndDoNotStopIt) {
     start({"KAVO_TVDRIVER_DEMUX_COUNT=0"});
     const std::string out = mProbe->output();
-    EXPECT_NE(out.find(" fpp_demux_get_device_info fail \r\n"), std::string::npos) << out;
-    EXPECT_NE(out.find(" fpp_demux_set_source_type fail \r\n"), std::string::npos) << out;
+    // Carriage returns alone end these lines.
+    EXPECT_NE(out.find(" fpp_demux_get_device_info fail \r"), std::string::npos) << out;
+    EXPECT_NE(out.find(" fpp_demux_set_source_type fail \r"), std::string::npos) << out;
+    EXPECT_EQ(out.find("\r\n"), std::string::npos) << out;
     size_t mark = mProbe->mark();
     EXPECT_EQ(ctl({"event", "0", "5"}).exitCode, 0);
     EXPECT_TRUE(mProbe->waitForOutput(kHandled, 5s, mark));
