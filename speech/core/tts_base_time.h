@@ -9,7 +9,8 @@ public:
     explicit TTSTime(uint64_t ms) : mMS(ms) {}
 
     void mono() { mMS = monoMS(); }  // the value becomes now
-    static uint64_t monoMS();        // now, in milliseconds since the epoch
+    // The interface's name for a wall-clock reading (condition deadlines use the same clock).
+    static uint64_t monoMS();  // now, in milliseconds since the epoch
 
     uint64_t ms() const { return mMS; }
     void set(uint64_t ms) { mMS = ms; }
