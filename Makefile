@@ -4,13 +4,30 @@ BUILD    ?= build
 ASAN_DIR ?= build-asan
 TSAN_DIR ?= build-tsan
 CMAKE_FLAGS ?=
+comma := ,
 
+# The passes `make test` runs side by side (see test below); a new pass is one more name here.
+TEST_PASSES = test-plain test-asan test-tsan
+
+# Sanitizer settings reach every process of a test through the environment: CTest passes its
+# own on, the test support's Process starts children with ours, and the programs' own
+# children inherit it, so a service started by a test runs with the same suppressions.
+# Third-party races are silenced only by the commented entries of tests/sanitizers/*.supp;
+# halt_on_error makes any other report end the process that saw it.
 SAN_ENV = ASAN_OPTIONS=detect_leaks=1:detect_odr_violation=0:strict_string_checks=1 \
           LSAN_OPTIONS=suppressions=$(CURDIR)/tests/sanitizers/lsan.supp:print_suppressions=0 \
           UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
           TSAN_OPTIONS=suppressions=$(CURDIR)/tests/sanitizers/tsan.supp:halt_on_error=1:second_deadlock_stack=1
 
-.PHONY: all deps build test test-plain test-asan test-tsan demo bench clean
+# Configures and builds one tree: $(call build_tree,DIR,CMAKE OPTIONS). A lock on this file
+# lets one tree compile at a time, so passes started together do not oversubscribe the CPU:
+# the first pass's tests run while the next tree compiles.
+define build_tree
+	cmake -S . -B $(1) $(2) $(CMAKE_FLAGS)
+	flock $(CURDIR)/Makefile cmake --build $(1) -j $(JOBS)
+endef
+
+.PHONY: all deps build test $(TEST_PASSES) demo bench clean
 
 all: build
 
@@ -18,10 +35,11 @@ deps:
 	scripts/install-deps
 
 build: deps
-	cmake -S . -B $(BUILD) $(CMAKE_FLAGS)
-	cmake --build $(BUILD) -j $(JOBS)
+	$(call build_tree,$(BUILD))
 
-test: deps test-plain test-asan test-tsan
+# All passes at once; each one's output is printed whole when it ends.
+test: deps
+	$(MAKE) --no-print-directory -j $(words $(TEST_PASSES)) --output-sync=target $(TEST_PASSES)
 	@echo "make test: all passes green"
 
 test-plain: build
@@ -29,14 +47,12 @@ test-plain: build
 
 # Same suite built with AddressSanitizer and UndefinedBehaviorSanitizer.
 test-asan: deps
-	cmake -S . -B $(ASAN_DIR) -DSANITIZE=address,undefined -DCMAKE_BUILD_TYPE=Debug $(CMAKE_FLAGS)
-	cmake --build $(ASAN_DIR) -j $(JOBS)
+	$(call build_tree,$(ASAN_DIR),-DSANITIZE=address$(comma)undefined -DCMAKE_BUILD_TYPE=Debug)
 	cd $(ASAN_DIR) && $(SAN_ENV) ctest --output-on-failure -j $(JOBS) --timeout 600
 
 # Threaded code (tests labelled "tsan") under ThreadSanitizer.
 test-tsan: deps
-	cmake -S . -B $(TSAN_DIR) -DSANITIZE=thread -DCMAKE_BUILD_TYPE=Debug $(CMAKE_FLAGS)
-	cmake --build $(TSAN_DIR) -j $(JOBS)
+	$(call build_tree,$(TSAN_DIR),-DSANITIZE=thread -DCMAKE_BUILD_TYPE=Debug)
 	cd $(TSAN_DIR) && $(SAN_ENV) ctest --output-on-failure -j $(JOBS) --timeout 600 -L tsan --no-tests=ignore
 
 demo: build

@@ -10,10 +10,7 @@ pids=()
 cleanup() { for p in "${pids[@]}"; do kill "$p" 2>/dev/null || true; wait "$p" 2>/dev/null || true; done; }
 trap cleanup EXIT
 
-wait_for() {  # file text
-  for _ in $(seq 100); do grep -q "$2" "$1" 2>/dev/null && return 0; sleep 0.1; done
-  echo "timed out waiting for '$2' in $1" >&2; return 1
-}
+source "$KAVO_SOURCE_DIR/scripts/demo.d/wait.bash"
 
 echo "servicemanager on $KAVO_BINDER_DIR"
 "$bin/servicemanager" >"$KAVO_DEMO_DIR/servicemanager.log" 2>&1 & pids+=($!)

@@ -16,10 +16,7 @@ pids=()
 cleanup() { kill "${pids[@]}" 2>/dev/null || true; wait 2>/dev/null || true; rm -rf "$out/run"; }
 trap cleanup EXIT
 
-wait_for() {  # file text [seconds]
-  for _ in $(seq 1 $(( ${3:-10} * 20 ))); do grep -qF -- "$2" "$1" 2>/dev/null && return 0; sleep 0.05; done
-  echo "timed out waiting for '$2' in $1" >&2; return 1
-}
+source "$KAVO_SOURCE_DIR/scripts/demo.d/wait.bash"
 
 "$bin/servicemanager" > "$out/servicemanager.log" 2>&1 & pids+=($!)
 wait_for "$out/servicemanager.log" "ready"
@@ -52,7 +49,8 @@ send "stop 0x0001.0002" "stop -> "
 kill -9 "$svc"; wait "$svc" 2>/dev/null || true
 wait_for "$out/ginga_client.log" "EVENT service died"
 "$bin/ginga_service" > "$out/ginga_service-2.log" 2>&1 & pids+=($!)
-for _ in $(seq 1 200); do [ "$(grep -c 'added GingaServer' "$out/servicemanager.log")" -ge 2 ] && break; sleep 0.05; done
+added_twice() { [ "$(grep -c 'added GingaServer' "$out/servicemanager.log")" -ge 2 ]; }
+wait_until 10 added_twice
 send "reboot" "reboot done"
 wait_for "$out/ginga_service-2.log" "SEND_NETWORK_EVENT Excute Completed"
 send "state" "state -> "

@@ -11,10 +11,7 @@ mkdir -p "$out/run" && chmod 700 "$out/run"
 export QTTS_RUNTIME_DIR=$out/run
 
 # Waits up to $3 seconds for text $2 in file $1.
-wait_for() {
-  for _ in $(seq $(($3 * 10))); do grep -qF -- "$2" "$1" 2>/dev/null && return 0; sleep 0.1; done
-  echo "demo: no \"$2\" in $1 after $3 s" >&2; return 1
-}
+source "$KAVO_SOURCE_DIR/scripts/demo.d/wait.bash"
 
 alsa_env=$("$KAVO_SOURCE_DIR/platform/alsa_test/write-alsa-config" "$out/asound.conf" "$KAVO_BUILD_DIR/lib" \
   pcm kavo_out "$out/tone.wav" "$out/tone-events.log" \

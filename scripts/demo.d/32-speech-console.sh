@@ -9,10 +9,7 @@ mkdir -p "$run" && chmod 700 "$run"
 export QTTS_RUNTIME_DIR=$run
 
 # Waits up to $3 seconds for text $2 in file $1.
-wait_for() {
-  for _ in $(seq $(($3 * 10))); do grep -qF -- "$2" "$1" 2>/dev/null && return 0; sleep 0.1; done
-  echo "demo: no \"$2\" in $1 after $3 s" >&2; return 1
-}
+source "$KAVO_SOURCE_DIR/scripts/demo.d/wait.bash"
 
 # ALSA's file device over null. The service closes the device whenever it falls idle and the
 # device starts its file over at every open, so it appends raw frames through a pipe instead;

@@ -16,13 +16,7 @@ cleanup() {
 }
 trap cleanup EXIT
 
-# Waits up to $1 seconds for the command that follows to succeed.
-wait_for() {
-  local limit=$(( $1 * 10 )); shift
-  for ((i = 0; i < limit; i++)); do "$@" && return 0; sleep 0.1; done
-  echo "demo: timed out waiting for: $*" >&2
-  return 1
-}
+source "$KAVO_SOURCE_DIR/scripts/demo.d/wait.bash"
 said() { grep -q -- "$1" "$out/log_collector.out"; }
 said_twice() { [ "$(grep -c -- "$1" "$out/log_collector.out")" -ge 2 ]; }
 # has_log_file DIR [PREFIX]: DIR holds a logcat file (kavolog_PREFIX...<digit>.txt).
@@ -42,21 +36,21 @@ echo "demo: log_collector -u -l -G in a private root (3 s passes)"
 unshare -m --propagation private /bin/sh "$runner" "$work/root" "$seed" -- \
   "$bin/log_collector" -u -l -G > "$out/log_collector.out" 2>&1 &
 pid=$!
-wait_for 20 said "{LOGOUT:01213}"
+wait_until 20 said "{LOGOUT:01213}"
 r=/proc/$pid/root
 echo "demo: collecting on STICK_A; asking for a stop"
 sleep 4
 : > "$r/mnt/usb/STICK_A/kavolog/stop"
-wait_for 10 said "{LOGOUT:01087}"
-wait_for 20 said_twice "{LOGOUT:01456}"
-wait_for 10 has_log_file "$r/mnt/usb/STICK_A/kavolog/" 0002_
+wait_until 10 said "{LOGOUT:01087}"
+wait_until 20 said_twice "{LOGOUT:01456}"
+wait_until 10 has_log_file "$r/mnt/usb/STICK_A/kavolog/" 0002_
 echo "demo: collection restarted on STICK_A; replacing it by STICK_B"
 # One mount inside the program's namespace swaps what /mnt/usb shows, so no pass sees the
 # stick half changed; the old content stays reachable under /mnt/usb_old.
 nsenter -t "$pid" -m /bin/sh -c 'mount --bind "$1/mnt/usb" "$1/mnt/usb_old" &&
                                  mount --bind "$1/mnt/usb_next" "$1/mnt/usb"' sh "$work/root"
-wait_for 10 said "{LOGOUT:01371}"
-wait_for 10 has_log_file "$r/mnt/usb/STICK_B/kavolog/"
+wait_until 10 said "{LOGOUT:01371}"
+wait_until 10 has_log_file "$r/mnt/usb/STICK_B/kavolog/"
 sleep 3
 
 mkdir -p "$out/sticks"

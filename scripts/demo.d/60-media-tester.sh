@@ -5,6 +5,7 @@
 # keeps what it received as a WAV file; the console transcript is kept beside it.
 set -euo pipefail
 : "${KAVO_BUILD_DIR:?}" "${KAVO_SOURCE_DIR:?}" "${KAVO_DEMO_DIR:?}"
+source "$KAVO_SOURCE_DIR/scripts/demo.d/wait.bash"
 out=$KAVO_DEMO_DIR
 bin=$KAVO_BUILD_DIR/bin/media_tester
 transcript=$out/transcript.txt
@@ -40,13 +41,9 @@ step() {
   from=$(wc -c < "$transcript")
   echo ">>> $line"
   printf '%s\n' "$line" >&3
-  for ((i = 0; i < timeout * 10; i++)); do
-    tail -c +"$((from + 1))" "$transcript" | grep -qF -- "$expect" && return 0
-    sleep 0.1
-  done
-  echo "FAILED: no \"$expect\" within ${timeout}s after \"$line\"" >&2
-  exit 1
+  wait_until "$timeout" shows_since "$from" "$expect" || exit 1
 }
+shows_since() { tail -c +"$(($1 + 1))" "$transcript" | grep -qF -- "$2"; }
 
 step "file://$out/clip.mkv" 10 "[DEBUG] One URL"
 step b 20 "Currently playing video stream 0, audio stream 0"

@@ -14,11 +14,7 @@ cleanup() {
 }
 trap cleanup EXIT
 
-# wait_for FILE TEXT: up to 10 s for TEXT to appear in FILE.
-wait_for() {
-  for _ in $(seq 100); do grep -qF -- "$2" "$1" 2>/dev/null && return 0; sleep 0.1; done
-  echo "demo: \"$2\" never appeared in $1" >&2; return 1
-}
+source "$KAVO_SOURCE_DIR/scripts/demo.d/wait.bash"
 
 echo "--- drm_ready_wait"
 # The program is opened before /tmp is hidden: the build tree may itself live under /tmp.

@@ -17,6 +17,7 @@ public:
     ALSAAudioThread(MessageThread* msg, _tts_config* config);
     ~ALSAAudioThread() override;
 
+    // rate and channels are the interface's; the device format is fixed (48 kHz stereo S16).
     int device_init(int rate, int channels) override;
     int device_deinit() override;
     int device_flush() override;

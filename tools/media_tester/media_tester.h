@@ -46,10 +46,11 @@ struct TesterApp {
 
 // player_core.cpp
 gint start(PlayerData* data, GstState target_state);
-void pause(PlayerData* data);
+void pause(PlayerData* data);  // the interface's name; POSIX pause(2) is the one without arguments
 void resume(PlayerData* data);
 void seek_to_time(GstElement* pipeline, gint64 position);
 gint setupURI(const gchar* text, PlayerData* data);
+// `line` is the call site's fixed number in the log interface, not a line of these sources.
 void wait_state(GstElement* pipeline, const gchar* operation, gint line);
 void release_pipeline(PlayerData* data);
 gboolean cb_print_position(gpointer user_data);

@@ -2,7 +2,14 @@
 #ifndef PLAT_SRCIN_H
 #define PLAT_SRCIN_H
 
-typedef enum _EN_PLAT_SRCIN_HAL {
+/* A 32-bit word whatever its value: in C++ the enumeration takes int as its fixed type. */
+#ifdef __cplusplus
+#define PLAT_SRCIN_ENUM_BASE : int
+#else
+#define PLAT_SRCIN_ENUM_BASE
+#endif
+
+typedef enum _EN_PLAT_SRCIN_HAL PLAT_SRCIN_ENUM_BASE {
     EN_PLAT_SRCIN_HAL_TV = 0,
     EN_PLAT_SRCIN_HAL_DTV = 1,
     EN_PLAT_SRCIN_HAL_MEDIA = 2,
