@@ -8,6 +8,7 @@ target_link_libraries(ginga_interfaces PUBLIC kavo_binder kavo_utili)
 if(BUILD_TESTING AND EXISTS ${CMAKE_CURRENT_LIST_DIR}/tests/interfaces/CMakeLists.txt)
   add_subdirectory(${CMAKE_CURRENT_LIST_DIR}/tests/interfaces ${CMAKE_CURRENT_BINARY_DIR}/tests/interfaces)
 endif()
-if(BUILD_TESTING AND EXISTS ${CMAKE_CURRENT_LIST_DIR}/tests/fuzz/CMakeLists.txt)
+# Fuzzers are built with the host's clang, so only in a native build.
+if(BUILD_TESTING AND NOT CMAKE_CROSSCOMPILING AND EXISTS ${CMAKE_CURRENT_LIST_DIR}/tests/fuzz/CMakeLists.txt)
   add_subdirectory(${CMAKE_CURRENT_LIST_DIR}/tests/fuzz ${CMAKE_CURRENT_BINARY_DIR}/tests/fuzz)
 endif()

@@ -301,16 +301,18 @@ TEST_F(AlsaOutputTest, UnsetUiCardLeavesTheUiControlAloneAndAMissingControlIsRep
     config[TTS_CONFIG_UI_CTRL].value.text = "channel0_vol";
     config[TTS_CONFIG_MEDIA_CARD].value.text = "kt_media";
     config[TTS_CONFIG_MEDIA_CTRL].value.text = "no such gain";
+    const std::string missing = "Could not found the card kt_media ctrl no such gain";
     std::string printed;
     {
         StdoutCapture out;
         start();
         playSentence();
-        printed = out.text();
+        // The mixer reports from its own thread, maybe after the device has closed.
+        kavo_test::waitFor([&] { return (printed = out.text()).find(missing) != std::string::npos; }, 5s);
     }
     EXPECT_FALSE(kavo_test::fileExists(dir.file("ui.log")));
     EXPECT_FALSE(kavo_test::fileExists(dir.file("ui.state")));
-    EXPECT_NE(std::string::npos, printed.find("Could not found the card kt_media ctrl no such gain"));
+    EXPECT_NE(std::string::npos, printed.find(missing)) << printed;
 }
 
 }  // namespace
