@@ -3,7 +3,11 @@
 #include <gdk-pixbuf/gdk-pixbuf.h>
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <cctype>
+#include <cerrno>
+#include <cstring>
 
 #include "host_tools.h"
 #include "kavo_test_support.h"
@@ -72,6 +76,9 @@ protected:
                   "song_plain.ogg");
         ASSERT_TRUE(writeFile(media("corrupt.jpg"), readFile(media("pic_300x400.jpg")).substr(0, 300)));
         ASSERT_TRUE(writeFile(media("garbage.webm"), std::string(4096, 'x')));
+        // Past any 32-bit offset (sparse): a build without large-file offsets fails its fstat.
+        ASSERT_TRUE(writeFile(media("zeros_3GiB.png"), ""));
+        ASSERT_EQ(truncate(media("zeros_3GiB.png").c_str(), off_t{3} << 30), 0) << strerror(errno);
     }
     static void TearDownTestSuite() {
         delete gMedia;
@@ -156,6 +163,7 @@ INSTANTIATE_TEST_SUITE_P(
                       Refused{"pic_640x480.png", "no/such/folder/x.png", "2", "cannot write"},
                       Refused{"pic_640x480.png", "x.gif", "2", "unsupported extension"},
                       Refused{"corrupt.jpg", "x.png", "2", "cannot decode picture"},
+                      Refused{"zeros_3GiB.png", "x.png", "2", "cannot decode picture"},
                       Refused{"garbage.webm", "x.png", "4", "cannot decode"},
                       Refused{"clip_no_frames.webm", "x.png", "4", "no video frame"},
                       Refused{"song_plain.ogg", "x.png", "4", "has no video stream"},
