@@ -46,8 +46,8 @@ test-tsan: deps
 # (cmake/README.md). Plain build: no ThreadSanitizer run-time for armhf, and LeakSanitizer
 # aborts under QEMU.
 # QEMU artifacts, left out by name: /proc/<pid>/exe of an emulated program is QEMU itself,
-# so the log collector's lookup of a process by its program cannot pass there.
-ARMHF_QEMU_ARTIFACTS = LogCollectorProcessLookup
+# so the log collector cannot find the whitelisted process by its program in this test.
+ARMHF_QEMU_ARTIFACTS = ^LogCollectorLoop\.StickLifecycleStopChangeAndPullOut$$
 test-armhf: deps
 	scripts/armhf-setup $(ARMHF_SYSROOT) $(ARMHF_ESPEAK)
 	cmake -S . -B $(ARMHF_DIR) -DCMAKE_TOOLCHAIN_FILE=cmake/toolchain-armhf.cmake \
