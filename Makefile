@@ -50,8 +50,8 @@ test-tsan: deps
 ARMHF_QEMU_ARTIFACTS = ^LogCollectorLoop\.StickLifecycleStopChangeAndPullOut$$
 test-armhf: deps
 	scripts/armhf-setup $(ARMHF_SYSROOT) $(ARMHF_ESPEAK)
-	cmake -S . -B $(ARMHF_DIR) -DCMAKE_TOOLCHAIN_FILE=cmake/toolchain-armhf.cmake \
-	      -DKAVO_ARMHF_SYSROOT=$(ARMHF_SYSROOT) $(CMAKE_FLAGS)
+	cmake -S . -B $(ARMHF_DIR) -DKAVO_ARMHF_SYSROOT=$(ARMHF_SYSROOT) $(CMAKE_FLAGS) \
+	      $(if $(wildcard $(ARMHF_DIR)/CMakeCache.txt),,-DCMAKE_TOOLCHAIN_FILE=cmake/toolchain-armhf.cmake)
 	cmake --build $(ARMHF_DIR) -j $(JOBS)
 	cd $(ARMHF_DIR) && ESPEAK_DATA_PATH=$(ARMHF_ESPEAK) \
 	  ctest --output-on-failure -j $(JOBS) --timeout 600 -E '$(ARMHF_QEMU_ARTIFACTS)'
