@@ -3,11 +3,14 @@ JOBS     ?= $(shell nproc)
 BUILD    ?= build
 ASAN_DIR ?= build-asan
 TSAN_DIR ?= build-tsan
+ARMHF_DIR     ?= build-armhf
+ARMHF_SYSROOT ?= $(CURDIR)/build-armhf-sysroot
+ARMHF_ESPEAK  ?= /dev/shm/kavo-armhf-espeak
 CMAKE_FLAGS ?=
 comma := ,
 
 # The passes `make test` runs side by side (see test below); a new pass is one more name here.
-TEST_PASSES = test-plain test-asan test-tsan
+TEST_PASSES = test-plain test-asan test-tsan test-armhf
 
 # Sanitizer settings reach every process of a test through the environment: CTest passes its
 # own on, the test support's Process starts children with ours, and the programs' own
@@ -20,11 +23,16 @@ SAN_ENV = ASAN_OPTIONS=detect_leaks=1:detect_odr_violation=0:strict_string_check
           TSAN_OPTIONS=suppressions=$(CURDIR)/tests/sanitizers/tsan.supp:halt_on_error=1:second_deadlock_stack=1
 
 # Configures and builds one tree: $(call build_tree,DIR,CMAKE OPTIONS). A lock on this file
-# lets one tree compile at a time, so passes started together do not oversubscribe the CPU:
-# the first pass's tests run while the next tree compiles.
+# lets one tree compile at a time, and a lock on CMakeLists.txt lets one pass's suite run at
+# a time (run_suite), so passes started together keep at most one build and one suite on
+# the CPU: a pass's tests run while the next tree compiles.
 define build_tree
 	cmake -S . -B $(1) $(2) $(CMAKE_FLAGS)
 	flock $(CURDIR)/Makefile cmake --build $(1) -j $(JOBS)
+endef
+# $(call run_suite,DIR,ENVIRONMENT,CTEST OPTIONS)
+define run_suite
+	cd $(1) && $(2) flock $(CURDIR)/CMakeLists.txt ctest --output-on-failure -j $(JOBS) $(3)
 endef
 
 .PHONY: all deps build test $(TEST_PASSES) demo bench clean
@@ -43,17 +51,30 @@ test: deps
 	@echo "make test: all passes green"
 
 test-plain: build
-	cd $(BUILD) && ctest --output-on-failure -j $(JOBS) --timeout 300
+	$(call run_suite,$(BUILD),,--timeout 300)
 
 # Same suite built with AddressSanitizer and UndefinedBehaviorSanitizer.
 test-asan: deps
 	$(call build_tree,$(ASAN_DIR),-DSANITIZE=address$(comma)undefined -DCMAKE_BUILD_TYPE=Debug)
-	cd $(ASAN_DIR) && $(SAN_ENV) ctest --output-on-failure -j $(JOBS) --timeout 600
+	$(call run_suite,$(ASAN_DIR),$(SAN_ENV),--timeout 600)
 
 # Threaded code (tests labelled "tsan") under ThreadSanitizer.
 test-tsan: deps
 	$(call build_tree,$(TSAN_DIR),-DSANITIZE=thread -DCMAKE_BUILD_TYPE=Debug)
-	cd $(TSAN_DIR) && $(SAN_ENV) ctest --output-on-failure -j $(JOBS) --timeout 600 -L tsan --no-tests=ignore
+	$(call run_suite,$(TSAN_DIR),$(SAN_ENV),--timeout 600 -L tsan --no-tests=ignore)
+
+# The target's architecture: the suite cross-built for 32-bit ARM and run under qemu-arm
+# (cmake/README.md). Plain build: no ThreadSanitizer run-time for armhf, and LeakSanitizer
+# aborts under QEMU.
+# QEMU artifacts, left out by name: /proc/<pid>/exe of an emulated program is QEMU itself,
+# so the log collector cannot find the whitelisted process by its program in this test.
+ARMHF_QEMU_ARTIFACTS = ^LogCollectorLoop\.StickLifecycleStopChangeAndPullOut$$
+test-armhf: deps
+	scripts/armhf-setup $(ARMHF_SYSROOT) $(ARMHF_ESPEAK)
+	cmake -S . -B $(ARMHF_DIR) -DKAVO_ARMHF_SYSROOT=$(ARMHF_SYSROOT) $(CMAKE_FLAGS) \
+	      $(if $(wildcard $(ARMHF_DIR)/CMakeCache.txt),,-DCMAKE_TOOLCHAIN_FILE=cmake/toolchain-armhf.cmake)
+	flock $(CURDIR)/Makefile cmake --build $(ARMHF_DIR) -j $(JOBS)
+	$(call run_suite,$(ARMHF_DIR),ESPEAK_DATA_PATH=$(ARMHF_ESPEAK),--timeout 600 -E '$(ARMHF_QEMU_ARTIFACTS)')
 
 demo: build
 	scripts/demo $(BUILD) $(BUILD)/demo
@@ -62,4 +83,4 @@ bench: build
 	scripts/bench $(BUILD)
 
 clean:
-	rm -rf $(BUILD) $(ASAN_DIR) $(TSAN_DIR)
+	rm -rf $(BUILD) $(ASAN_DIR) $(TSAN_DIR) $(ARMHF_DIR)

@@ -1,7 +1,6 @@
 // System time: the stream clock, or the application's in manual mode, and its settings.
-#include <ctime>
-
 #include "AIST_api.h"
+#include "sim_civil_time.h"
 #include "sim_faults.h"
 #include "sim_state.h"
 
@@ -26,15 +25,13 @@ AFW_errors_t AIST_convert_time_to_date(U32 secs, local_time_t *out)
 {
     if (out == nullptr)
         return AFW_FAILURE;
-    time_t t = static_cast<time_t>(secs);
-    struct tm tm;
-    gmtime_r(&t, &tm);
-    out->year = static_cast<U16>(tm.tm_year + 1900);
-    out->month = static_cast<U8>(tm.tm_mon + 1);
-    out->date = static_cast<U8>(tm.tm_mday);
-    out->hrs = static_cast<U8>(tm.tm_hour);
-    out->mins = static_cast<U8>(tm.tm_min);
-    out->secs = static_cast<U8>(tm.tm_sec);
+    SimCivilTime t = sim_secs_to_civil(secs);
+    out->year = static_cast<U16>(t.year);
+    out->month = static_cast<U8>(t.month);
+    out->date = static_cast<U8>(t.day);
+    out->hrs = static_cast<U8>(t.hour);
+    out->mins = static_cast<U8>(t.min);
+    out->secs = static_cast<U8>(t.sec);
     return AFW_SUCCESS;
 }
 
@@ -59,18 +56,9 @@ const struct {
 // Seconds of a calendar time; false when a field is out of range.
 bool to_secs(const local_time_t *t, int64_t *secs)
 {
-    if (t == nullptr || t->month < 1 || t->month > 12 || t->date < 1 || t->date > 31 || t->hrs > 23 || t->mins > 59 ||
-        t->secs > 59 || t->year < 1970 || t->year > 2105)
+    if (t == nullptr || t->year < 1970 || t->year > 2105)
         return false;
-    struct tm tm = {};
-    tm.tm_year = t->year - 1900;
-    tm.tm_mon = t->month - 1;
-    tm.tm_mday = t->date;
-    tm.tm_hour = t->hrs;
-    tm.tm_min = t->mins;
-    tm.tm_sec = t->secs;
-    *secs = timegm(&tm);
-    return true;
+    return sim_civil_to_secs({t->year, t->month, t->date, t->hrs, t->mins, t->secs}, secs);
 }
 
 }  // namespace

@@ -2,8 +2,8 @@
 
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
-#include <ctime>
+
+#include "sim_civil_time.h"
 
 namespace {
 
@@ -56,22 +56,18 @@ bool parse_number(const std::string &text, uint32_t max, uint32_t *out)
 
 bool parse_clock(const std::vector<std::string> &words, uint32_t *out, std::string *why)
 {
-    struct tm tm;
-    memset(&tm, 0, sizeof tm);
-    if (words.size() != 3 ||
-        sscanf(words[1].c_str(), "%d-%d-%d", &tm.tm_year, &tm.tm_mon, &tm.tm_mday) != 3 ||
-        sscanf(words[2].c_str(), "%d:%d:%d", &tm.tm_hour, &tm.tm_min, &tm.tm_sec) != 3) {
+    SimCivilTime t;
+    if (words.size() != 3 || sscanf(words[1].c_str(), "%d-%u-%u", &t.year, &t.month, &t.day) != 3 ||
+        sscanf(words[2].c_str(), "%u:%u:%u", &t.hour, &t.min, &t.sec) != 3) {
         *why = "clock wants YYYY-MM-DD HH:MM:SS";
         return false;
     }
-    tm.tm_year -= 1900;
-    tm.tm_mon -= 1;
-    time_t t = timegm(&tm);
-    if (t < 0 || t > 0xFFFFFFFFll) {
+    int64_t secs = 0;
+    if (!sim_civil_to_secs(t, &secs) || secs < 0 || secs > UINT32_MAX) {
         *why = "clock out of range";
         return false;
     }
-    *out = static_cast<uint32_t>(t);
+    *out = static_cast<uint32_t>(secs);
     return true;
 }
 

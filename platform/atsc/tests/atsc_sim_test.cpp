@@ -264,6 +264,20 @@ bool seen(AFW_event_t event)
     return false;
 }
 
+// True once `later` came after the last `first`.
+bool seenAfter(AFW_event_t first, AFW_event_t later)
+{
+    std::lock_guard<std::mutex> lock(g_eventsMutex);
+    bool after = false, found = false;
+    for (auto &e : g_events) {
+        if (e.first == first)
+            after = true, found = false;
+        else if (after && e.first == later)
+            found = true;
+    }
+    return found;
+}
+
 TEST_F(AtscSim, EventsComeFromTheMiddlewareThreadThroughTheServiceLayer)
 {
     {
@@ -273,7 +287,9 @@ TEST_F(AtscSim, EventsComeFromTheMiddlewareThreadThroughTheServiceLayer)
     ATSC_Service_set_app_listener(recordEvent);
     ASSERT_EQ(AIFW_register_frmwrk_app_cb(ATSC_Service_event_cb), AFW_SUCCESS);
     ASSERT_EQ(AIFW_chan_up(), AFW_SUCCESS);
-    EXPECT_TRUE(kavo_test::waitFor([] { return seen(EPG_COMPLETE_EVENT); }, 5s));
+    // Events of the tune at start-up may still come in after registering on a slow machine;
+    // this tune's come last, in time order: play success, then the EPG.
+    EXPECT_TRUE(kavo_test::waitFor([] { return seenAfter(CURRENT_CHANNEL_PLAY_SUCCESS, EPG_COMPLETE_EVENT); }, 5s));
     Service s = current();
     s.info.service_flag |= AISRV_SKIP_FLAG;
     ASSERT_EQ(AIFW_modify_service(AISRV_UPDATE_SERVICE, &s.info), AFW_SUCCESS);

@@ -14,15 +14,22 @@ struct Timed {
     std::chrono::milliseconds elapsed;
 };
 
-// Runs drm_ready_wait on a fresh empty /tmp, with the marker created first or not.
+// Runs drm_ready_wait on a fresh empty /tmp, with the marker created first or not. The time
+// counts from the shell's last word before it becomes drm_ready_wait: making the namespace
+// and the mount take their own, varying, time on a loaded machine.
 Timed runWithPrivateTmp(bool marker) {
     // The program is opened before the mount: the build tree itself may live under /tmp.
     const std::string script = std::string("exec 3<\"$0\" && mount -t tmpfs kavo_drm_tmp /tmp && ") +
-                               (marker ? "touch /tmp/qlxndpdrm_completed && " : "") + "exec /proc/self/fd/3";
+                               (marker ? "touch /tmp/qlxndpdrm_completed && " : "") + "echo go && exec /proc/self/fd/3";
+    Process p({hostTool("unshare"), "-m", "--propagation", "private", hostTool("sh"), "-c", script, binPath("drm_ready_wait")});
+    p.closeStdin();
+    Timed t{};
+    if (!p.waitForOutput("go\n", 20s)) return t;
     auto start = std::chrono::steady_clock::now();
-    RunResult r = run({hostTool("unshare"), "-m", "--propagation", "private", hostTool("sh"), "-c", script, binPath("drm_ready_wait")}, "",
-                      20s);
-    return {r, std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start)};
+    bool ended = p.waitExit(20s);
+    t.elapsed = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start);
+    t.result = {ended ? p.exitCode() : -1, p.output().substr(3), p.errorOutput()};
+    return t;
 }
 
 class DrmReadyWait : public ::testing::Test {

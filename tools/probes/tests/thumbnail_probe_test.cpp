@@ -3,7 +3,11 @@
 #include <gdk-pixbuf/gdk-pixbuf.h>
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <cctype>
+#include <cerrno>
+#include <cstring>
 
 #include "host_tools.h"
 #include "kavo_test_support.h"
@@ -103,6 +107,9 @@ protected:
         ASSERT_TRUE(writeFile(media("truncated.jpg"), whole.substr(0, whole.size() / 3)));
         ASSERT_TRUE(writeFile(media("huge_20000x20000.png"), pngHeaderOnly(20000, 20000)));
         ASSERT_TRUE(writeFile(media("garbage.webm"), std::string(4096, 'x')));
+        // Past any 32-bit offset (sparse): a build without large-file offsets fails its fstat.
+        ASSERT_TRUE(writeFile(media("zeros_3GiB.png"), ""));
+        ASSERT_EQ(truncate(media("zeros_3GiB.png").c_str(), off_t{3} << 30), 0) << strerror(errno);
     }
     static void TearDownTestSuite() {
         delete gMedia;
@@ -189,6 +196,7 @@ INSTANTIATE_TEST_SUITE_P(
                       Refused{"corrupt.jpg", "x.png", "2", "cannot decode picture"},
                       Refused{"truncated.jpg", "x.png", "2", "Premature end of JPEG file"},
                       Refused{"huge_20000x20000.png", "x.png", "2", "is 20000x20000: over the budget of 40000000 pixels"},
+                      Refused{"zeros_3GiB.png", "x.png", "2", "cannot decode picture"},
                       Refused{"garbage.webm", "x.png", "4", "cannot decode"},
                       Refused{"clip_no_frames.webm", "x.png", "4", "no video frame"},
                       Refused{"song_plain.ogg", "x.png", "4", "has no video stream"},
