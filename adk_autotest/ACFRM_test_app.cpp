@@ -50,8 +50,7 @@ const char kTuneRequiredBanner[] = "=========================  TUNE REQUIRED ===
 
 // Records a zapping result: -1 fails; locked, rated, tune required and 0 pass; any other
 // code records nothing.
-void record_zap(AFW_errors_t result, const ZapBanners &banners)
-{
+void record_zap(AFW_errors_t result, const ZapBanners& banners) {
     if (result == AFW_FAILURE) {
         printf("%s", banners.failed);
         testFailFunction();
@@ -70,43 +69,38 @@ void record_zap(AFW_errors_t result, const ZapBanners &banners)
     }
 }
 
-void zap_times(AFW_errors_t (*zap)(void), const ZapBanners &banners, S32 times)
-{
+void zap_times(AFW_errors_t (*zap)(void), const ZapBanners& banners, S32 times) {
     for (S32 i = 0; i < times; ++i) {
         record_zap(zap(), banners);
         OSAL_task_delay(kChangePauseMs);
     }
 }
 
-void channelUp(U32 * /*no_of_test_parm*/)
-{
+void channelUp(U32* /*no_of_test_parm*/) {
     S32 times = number_param(0);
     printf("========================= CHANNEL UP ========================= \n\n ");
     printf("No of Times the Channel Change would be Done = %d \n", times);
     zap_times(AIFW_chan_up, kUpBanners, times);
 }
 
-void channelDown(U32 * /*no_of_test_parm*/)
-{
+void channelDown(U32* /*no_of_test_parm*/) {
     printf("============================= CHANNEL DOWN ============================= \n\n ");
     zap_times(AIFW_chan_down, kDownBanners, number_param(0));
 }
 
-void tuneToLastPlayed(U32 * /*no_of_test_parm*/)
-{
+void tuneToLastPlayed(U32* /*no_of_test_parm*/) {
     record_zap(AIFW_recall(), kRecallBanners);
     OSAL_task_delay(kChangePauseMs);
 }
 
-void directChannelChange(U32 * /*no_of_test_parm*/)
-{
+void directChannelChange(U32* /*no_of_test_parm*/) {
     AICN_change_param_t change;
     adk_read_change_param(&change);
     AFW_errors_t result = AIFW_channel_change(&change);
     if (result == AFW_FAILURE) {
         printf("Channel Changed Failed \n");
     } else if (result & (AFW_CHANNEL_LOCKED | AFW_CHANNEL_RATED | AFW_CHANNEL_TUN_REQUIRED)) {
-        printf("%s", (result & AFW_CHANNEL_LOCKED) ? kLockedBanner
+        printf("%s", (result & AFW_CHANNEL_LOCKED)  ? kLockedBanner
                      : (result & AFW_CHANNEL_RATED) ? kRatedBanner
                                                     : kTuneRequiredBanner);
         service_Info_Channel_Change(change.major_num, change.minor_num);
@@ -118,8 +112,7 @@ void directChannelChange(U32 * /*no_of_test_parm*/)
     OSAL_task_delay(kChangePauseMs);
 }
 
-void changeAudioLanguage(U32 * /*no_of_test_parm*/)
-{
+void changeAudioLanguage(U32* /*no_of_test_parm*/) {
     if (AIFW_change_audio(static_cast<U8>(number_param(0) & 0xff)) == AFW_SUCCESS)
         printf("==================== AIFW_change_audio PASS ==================== \n");
     else
@@ -127,8 +120,7 @@ void changeAudioLanguage(U32 * /*no_of_test_parm*/)
     OSAL_task_delay(kChangePauseMs);
 }
 
-void power_transition(U32 standby, const char *name, U32 pause_ms)
-{
+void power_transition(U32 standby, const char* name, U32 pause_ms) {
     if (AIFW_powerTransition_request(standby) == AFW_SUCCESS) {
         printf("%s PASS \n", name);
         testPassFuntion();
@@ -139,11 +131,10 @@ void power_transition(U32 standby, const char *name, U32 pause_ms)
     OSAL_task_delay(pause_ms);
 }
 
-void powerOff(U32 * /*no_of_test_parm*/) { power_transition(1, "Power Off", kChangePauseMs); }
-void powerOn(U32 * /*no_of_test_parm*/) { power_transition(0, "Power On", kPowerOnPauseMs); }
+void powerOff(U32* /*no_of_test_parm*/) { power_transition(1, "Power Off", kChangePauseMs); }
+void powerOn(U32* /*no_of_test_parm*/) { power_transition(0, "Power On", kPowerOnPauseMs); }
 
-void changeTunerMode(U32 * /*no_of_test_parm*/)
-{
+void changeTunerMode(U32* /*no_of_test_parm*/) {
     U32 input = enum_param(0);
     if (AIFW_handle_tuner_mode_change(static_cast<U8>(input & 0xff)) == AFW_SUCCESS) {
         printf("Tuner Mode Change PASS \n");
@@ -157,8 +148,7 @@ void changeTunerMode(U32 * /*no_of_test_parm*/)
 
 // Tunes the services of the held list one by one (parameters: input, group); the banner
 // form reads the service on air after each change.
-void change_all(const char *title, U32 pause_ms, bool banner)
-{
+void change_all(const char* title, U32 pause_ms, bool banner) {
     AICN_change_param_t change;
     memset(&change, 0, sizeof change);
     change.change_mode = AICN_MAJ_MIN;
@@ -185,8 +175,7 @@ void change_all(const char *title, U32 pause_ms, bool banner)
         change.minor_num = service_info[k].minor_no;
         OSAL_task_delay(pause_ms);
         if (AIFW_channel_change(&change) == AFW_SUCCESS) {
-            if (banner)
-                AICN_get_current(&service_info[0]);
+            if (banner) AICN_get_current(&service_info[0]);
             printf("AIFW_channel_change PASS \n");
             testPassFuntion();
         } else {
@@ -196,18 +185,15 @@ void change_all(const char *title, U32 pause_ms, bool banner)
     }
 }
 
-void directChannelChangeAllService(U32 * /*no_of_test_parm*/)
-{
+void directChannelChangeAllService(U32* /*no_of_test_parm*/) {
     change_all("******************* Direct Channel Change All Service ********************\n", 5000, false);
 }
 
-void directChannelChangeAllServiceBanner(U32 * /*no_of_test_parm*/)
-{
+void directChannelChangeAllServiceBanner(U32* /*no_of_test_parm*/) {
     change_all("******************* Direct Channel Change All Service Banner ********************\n", 2000, true);
 }
 
-void zap_all(AFW_errors_t (*zap)(void), U32 times, const char *failed, const char *passed)
-{
+void zap_all(AFW_errors_t (*zap)(void), U32 times, const char* failed, const char* passed) {
     for (U32 i = 0; i < times; ++i) {
         if (zap() != AFW_SUCCESS) {
             printf("%s\n", failed);
@@ -221,8 +207,7 @@ void zap_all(AFW_errors_t (*zap)(void), U32 times, const char *failed, const cha
     }
 }
 
-void channelZapAll(U32 * /*no_of_test_parm*/)
-{
+void channelZapAll(U32* /*no_of_test_parm*/) {
     U32 input = enum_param(1), group = enum_param(2), total = 0;
     AISRV_flag_settings_t flags;
     ACSRV_get_default_flag_settings(&flags);
@@ -233,14 +218,14 @@ void channelZapAll(U32 * /*no_of_test_parm*/)
         return;
     }
     printf("Total Number of Service found = %d \n", total);
-    zap_all(AIFW_chan_up, total, "------------ Channel up FAIL -------------- ", "------------ Channel up Sucess -------------- ");
+    zap_all(AIFW_chan_up, total, "------------ Channel up FAIL -------------- ",
+            "------------ Channel up Sucess -------------- ");
     zap_all(AIFW_chan_down, total, "------------ Channel Down FAIL -------------- ",
             "------------ Channel Down Sucess -------------- ");
 }
 
 // Polls `flag` once a second, at most 21 times; true when it became 1.
-bool wait_for_flag(const std::atomic<BOOL> &flag, const char *waiting)
-{
+bool wait_for_flag(const std::atomic<BOOL>& flag, const char* waiting) {
     for (S32 left = kUpdatePolls; flag != 1;) {
         OSAL_task_delay(1000);
         printf("%s\n", waiting);
@@ -253,40 +238,34 @@ bool wait_for_flag(const std::atomic<BOOL> &flag, const char *waiting)
     return true;
 }
 
-void validateServiceUpdate(U32 * /*no_of_test_parm*/)
-{
+void validateServiceUpdate(U32* /*no_of_test_parm*/) {
     printf(" ==================== Validate Service Update  ==================== \n");
-    if (!wait_for_flag(service_update_flag, "Test: Waiting for the Service update."))
-        return;
+    if (!wait_for_flag(service_update_flag, "Test: Waiting for the Service update.")) return;
     printf("Test: Service Update Received \n");
     service_update_flag = 0;
     testPassFuntion();
 }
 
 // Parental and RRT forms: their flags stay set once seen.
-void validate_lasting_flag(const char *title, const std::atomic<BOOL> &flag, const char *waiting, const char *received)
-{
+void validate_lasting_flag(const char* title, const std::atomic<BOOL>& flag, const char* waiting,
+                           const char* received) {
     printf("%s", title);
-    if (!wait_for_flag(flag, waiting))
-        return;
+    if (!wait_for_flag(flag, waiting)) return;
     printf("%s", received);
     testPassFuntion();
 }
 
-void validateParentalUpdate(U32 * /*no_of_test_parm*/)
-{
+void validateParentalUpdate(U32* /*no_of_test_parm*/) {
     validate_lasting_flag("***************** Validate Parental Update  ************** \n", parental_update_flag,
                           "Test: Waiting for the Parental update.", "Test: Parental Update Received \n");
 }
 
-void validateRRTUpdate(U32 * /*no_of_test_parm*/)
-{
+void validateRRTUpdate(U32* /*no_of_test_parm*/) {
     validate_lasting_flag("***************** Validate RRT Update  ************** \n", rrt_update_flag,
                           "Test: Waiting for the RRT update.", "Test: RRT Update Received \n");
 }
 
-void resetAll(U32 * /*no_of_test_parm*/)
-{
+void resetAll(U32* /*no_of_test_parm*/) {
     if (AIFW_master_reset() == AFW_SUCCESS) {
         testPassFuntion();
     } else {
@@ -296,8 +275,7 @@ void resetAll(U32 * /*no_of_test_parm*/)
     OSAL_task_delay(kResetPauseMs);
 }
 
-void easForced(U32 * /*no_of_test_parm*/)
-{
+void easForced(U32* /*no_of_test_parm*/) {
     printf(" ====================  EAS SIMULAION ====================n\n");
     SEASEventInfo_t record;
     memset(&record, 0, sizeof record);
@@ -326,19 +304,16 @@ void easForced(U32 * /*no_of_test_parm*/)
     OSAL_task_delay(kChangePauseMs);
 }
 
-void easReturn(U32 * /*no_of_test_parm*/)
-{
+void easReturn(U32* /*no_of_test_parm*/) {
     printf(" ==================== EAS RETURN ==================== \n");
     FW_eas_callback(EAS_RETURN_TO_ORIGINAL_CHANNEL, 0, NULL);
     OSAL_task_delay(kChangePauseMs);
 }
 
 // The modulator-control server's address: the setting, or the local host.
-in_addr modulator_address(void)
-{
-    const char *text = getenv(ADK_MODULATOR_ADDRESS_ENV);
-    if (text == NULL || *text == '\0')
-        text = "127.0.0.1";
+in_addr modulator_address(void) {
+    const char* text = getenv(ADK_MODULATOR_ADDRESS_ENV);
+    if (text == NULL || *text == '\0') text = "127.0.0.1";
     in_addr address;
     if (inet_aton(text, &address) == 0) {
         errno = EINVAL;  // inet_aton leaves errno alone
@@ -348,9 +323,8 @@ in_addr modulator_address(void)
     return address;
 }
 
-void changeStream(U32 * /*no_of_test_parm*/)
-{
-    const char *name = input_data[0];
+void changeStream(U32* /*no_of_test_parm*/) {
+    const char* name = input_data[0];
     printf("Stream Name Passed = %s \n", name);
     sockaddr_in server;
     memset(&server, 0, sizeof server);
@@ -363,16 +337,14 @@ void changeStream(U32 * /*no_of_test_parm*/)
         return;
     }
     printf("Sending Message to te Server \n");
-    if (sendto(fd, name, strlen(name), 0, reinterpret_cast<sockaddr *>(&server), sizeof server) < 0)
-        perror("sendto");
+    if (sendto(fd, name, strlen(name), 0, reinterpret_cast<sockaddr*>(&server), sizeof server) < 0) perror("sendto");
     OSAL_task_delay(kChangePauseMs);
     shutdown(fd, SHUT_RDWR);
     close(fd);
     printf("---------- Stream Changed in the Modulator -------------- \n");
 }
 
-void testSleep(U32 * /*no_of_test_parm*/)
-{
+void testSleep(U32* /*no_of_test_parm*/) {
     S32 seconds = number_param(0);
     printf("No Process of Further Command for = %d Sec \n", seconds);
     OSAL_task_delay(static_cast<U32>(seconds > 0 ? seconds : 0) * 1000);
@@ -381,8 +353,7 @@ void testSleep(U32 * /*no_of_test_parm*/)
 
 }  // namespace
 
-void ACFRM_test_init(fun_ptr_t *ftr_info, test_conf_t * /*test_configuration_data*/)
-{
+void ACFRM_test_init(fun_ptr_t* ftr_info, test_conf_t* /*test_configuration_data*/) {
     adk_register_command(ftr_info, "channel_up", channelUp);
     adk_register_command(ftr_info, "channel_down", channelDown);
     adk_register_command(ftr_info, "channel_change", directChannelChange);

@@ -9,6 +9,6 @@
 #define ADK_MODULATOR_ADDRESS_ENV "ADK_MODULATOR_ADDRESS"
 #define ADK_MODULATOR_PORT 5000
 
-void ACFRM_test_init(fun_ptr_t *ftr_info, test_conf_t *test_configuration_data);
+void ACFRM_test_init(fun_ptr_t* ftr_info, test_conf_t* test_configuration_data);
 
 #endif

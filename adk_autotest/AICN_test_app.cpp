@@ -20,25 +20,23 @@ const char kNoList[] = "Please Call First N service before calling this API ";
 U32 enum_param(U32 row) { return get_enum_value(input_data[row]); }
 
 // Prints the list's first entry, as the service-list tests do.
-void print_first_entry(void)
-{
-    if (service_info != NULL)
-        print_srv_info(&service_info[0]);
+void print_first_entry(void) {
+    if (service_info != NULL) print_srv_info(&service_info[0]);
 }
 
-void direct_Channel_Change(U32 * /*no_of_test_parm*/)
-{
+void direct_Channel_Change(U32* /*no_of_test_parm*/) {
     printf("************************* Direct Channel Change ******************************\n ");
     AICN_change_param_t change;
     adk_read_change_param(&change);
     AFW_errors_t result = ACCN_channel_change(&change);
-    const char *banner = NULL;
+    const char* banner = NULL;
     if (result == AFW_FAILURE) {
         printf("Channel Changed Failed \n");
         testFailFunction();
     } else if (result & AFW_CHANNEL_LOCKED) {
-        banner = "\n ************************** CHANNEL LOCKED ************************ \n"
-                 "Major and Minor number after Channel Up \n";
+        banner =
+            "\n ************************** CHANNEL LOCKED ************************ \n"
+            "Major and Minor number after Channel Up \n";
     } else if (result & AFW_CHANNEL_RATED) {
         banner = "\n***************************  CHANNEL RATED *************************\n";
     } else if (result & AFW_CHANNEL_TUN_REQUIRED) {
@@ -54,8 +52,7 @@ void direct_Channel_Change(U32 * /*no_of_test_parm*/)
     OSAL_task_delay(kChangePauseMs);
 }
 
-void zap(AFW_errors_t (*call)(void), bool up)
-{
+void zap(AFW_errors_t (*call)(void), bool up) {
     printf(up ? "*******************  Channel Up - Channel Navigation Comp ********************\n "
               : "*******************  Channel Down - Channel Navigation Comp ********************\n ");
     AFW_errors_t result = call();
@@ -77,16 +74,14 @@ void zap(AFW_errors_t (*call)(void), bool up)
     } else {
         report = false;
     }
-    if (report)
-        service_Info_Channel_Change(ADK_NO_CHANNEL_CHECK, 0);
+    if (report) service_Info_Channel_Change(ADK_NO_CHANNEL_CHECK, 0);
     OSAL_task_delay(kZapPauseMs);
 }
 
-void channel_Up_ChannelNavcomp(U32 * /*no_of_test_parm*/) { zap(ACCN_chan_up, true); }
-void channel_Down_ChannelNavcomp(U32 * /*no_of_test_parm*/) { zap(ACCN_chan_down, false); }
+void channel_Up_ChannelNavcomp(U32* /*no_of_test_parm*/) { zap(ACCN_chan_up, true); }
+void channel_Down_ChannelNavcomp(U32* /*no_of_test_parm*/) { zap(ACCN_chan_down, false); }
 
-void get_Current_Source(U32 * /*no_of_test_parm*/)
-{
+void get_Current_Source(U32* /*no_of_test_parm*/) {
     printf("\n ****************** Get current input src ***********************\n ");
     U32 expected = enum_param(0), input = AICN_get_curr_input_source();
     if (input == expected) {
@@ -97,21 +92,18 @@ void get_Current_Source(U32 * /*no_of_test_parm*/)
     }
 }
 
-void play_Selected_Source(U32 * /*no_of_test_parm*/)
-{
+void play_Selected_Source(U32* /*no_of_test_parm*/) {
     printf("******************* Play source ************************ \n\n ");
     enum_param(0);
     enum_param(1);
 }
 
-void change_Audio_LanguageCn(U32 * /*no_of_test_parm*/)
-{
+void change_Audio_LanguageCn(U32* /*no_of_test_parm*/) {
     printf("********************** Change Audio Language ************************\n ");
     (void)atoi(input_data[0]);  // the index is read and not used
 }
 
-void getCurrentChannelInfo(U32 * /*no_of_test_parm*/)
-{
+void getCurrentChannelInfo(U32* /*no_of_test_parm*/) {
     printf("********************** Current Channel info ************************\n ");
     if (service_info == NULL) {
         printf("%s\n", kNoList);
@@ -137,16 +129,14 @@ void getCurrentChannelInfo(U32 * /*no_of_test_parm*/)
     testPassFuntion();
 }
 
-void validateCurrentChannel(U32 * /*no_of_test_parm*/)
-{
+void validateCurrentChannel(U32* /*no_of_test_parm*/) {
     printf("********************** Validate Current Channel Playback ************************\n ");
     if (service_info == NULL) {
         printf("%s\n", kNoList);
         return;
     }
     S32 option = atoi(input_data[0]);
-    if (AICN_get_current(service_info) != AFW_SUCCESS)
-        return;
+    if (AICN_get_current(service_info) != AFW_SUCCESS) return;
     bool same = static_cast<U16>(service_info[0].major_no) == gMajorNumber &&
                 static_cast<U16>(service_info[0].minor_no) == gMinorNumber;
     if (option == 0) {
@@ -159,8 +149,7 @@ void validateCurrentChannel(U32 * /*no_of_test_parm*/)
     }
 }
 
-void setPrefAudioLanguage(U32 * /*no_of_test_parm*/)
-{
+void setPrefAudioLanguage(U32* /*no_of_test_parm*/) {
     printf("********************** Set Audio Language ************************\n ");
     if (AICN_set_pref_aud_lang(enum_param(0)) == AFW_SUCCESS) {
         printf("Test: Set Prefered Audio language PASS \n");
@@ -172,8 +161,7 @@ void setPrefAudioLanguage(U32 * /*no_of_test_parm*/)
     OSAL_task_delay(kLanguagePauseMs);
 }
 
-void getPrefAudioLanguage(U32 * /*no_of_test_parm*/)
-{
+void getPrefAudioLanguage(U32* /*no_of_test_parm*/) {
     printf("********************** Get Pref Audio Language ************************\n ");
     U32 code = 0;
     if (AICN_get_pref_aud_lang(&code) != AFW_SUCCESS) {
@@ -186,8 +174,7 @@ void getPrefAudioLanguage(U32 * /*no_of_test_parm*/)
     code <= AICN_LANG_CODE_SPA ? testPassFuntion() : testFailFunction();
 }
 
-void validateAnalogChannel(U32 * /*no_of_test_parm*/)
-{
+void validateAnalogChannel(U32* /*no_of_test_parm*/) {
     printf("********************** Validate Analog Channel ************************\n ");
     if (service_info == NULL) {
         printf("%s\n", kNoList);
@@ -204,8 +191,7 @@ void validateAnalogChannel(U32 * /*no_of_test_parm*/)
 
 }  // namespace
 
-void adk_read_change_param(AICN_change_param_t *change)
-{
+void adk_read_change_param(AICN_change_param_t* change) {
     memset(change, 0, sizeof *change);
     change->change_mode = static_cast<S32>(enum_param(0));
     change->change_type = enum_param(1);
@@ -220,16 +206,13 @@ void adk_read_change_param(AICN_change_param_t *change)
     printf("Major Number Passed = [%d] , Minor Number Passed = [%d] \n", change->major_num, change->minor_num);
 }
 
-void service_Info_Channel_Change(U16 major, U16 minor)
-{
-    if (service_info == NULL && !alloc_service_list(1))
-        return;
+void service_Info_Channel_Change(U16 major, U16 minor) {
+    if (service_info == NULL && !alloc_service_list(1)) return;
     I8 title[kEventTextSize], rating[kEventTextSize];
     memset(title, 0, sizeof title);
     memset(rating, 0, sizeof rating);
-    AIEC_event_details_t *event = static_cast<AIEC_event_details_t *>(calloc(1, sizeof(AIEC_event_details_t)));
-    if (event == NULL)
-        return;
+    AIEC_event_details_t* event = static_cast<AIEC_event_details_t*>(calloc(1, sizeof(AIEC_event_details_t)));
+    if (event == NULL) return;
     event->evnt_title.srv_name = title;
     event->evnt_title.length = kEventTextSize;
     event->evnt_rating.srv_name = rating;
@@ -237,8 +220,7 @@ void service_Info_Channel_Change(U16 major, U16 minor)
     I8 name[ADK_SERVICE_NAME_SIZE], printable_rating[kEventTextSize + 1];
     name[0] = '\0';
     printable_rating[0] = '\0';
-    if (AICN_get_current(service_info) == AFW_SUCCESS)
-        ConvertString(&service_info[0].service_name, name, sizeof name);
+    if (AICN_get_current(service_info) == AFW_SUCCESS) ConvertString(&service_info[0].service_name, name, sizeof name);
     if (AIEC_get_curr_event(service_info, event) != AFW_SUCCESS)
         printf("No Event Found \n");
     else
@@ -256,8 +238,7 @@ void service_Info_Channel_Change(U16 major, U16 minor)
     free(event);
 }
 
-void ACCN_test_init(fun_ptr_t *ftr_info, test_conf_t * /*test_configuration_data*/)
-{
+void ACCN_test_init(fun_ptr_t* ftr_info, test_conf_t* /*test_configuration_data*/) {
     adk_register_command(ftr_info, "direct_channel_change", direct_Channel_Change);
     adk_register_command(ftr_info, "channel_up_channelNavcomp", channel_Up_ChannelNavcomp);
     adk_register_command(ftr_info, "channel_down_channelnavcomp", channel_Down_ChannelNavcomp);

@@ -10,7 +10,7 @@
 #include "AICN_api.h"
 #include "OSAL_api.h"
 
-AISRV_service_info_t *service_info = NULL;
+AISRV_service_info_t* service_info = NULL;
 U32 service_info_count = 0;
 U32 service_index = 9999, first_service_index = 9999;
 
@@ -25,8 +25,7 @@ const U32 kAirInput = 2, kCableInput = 3;
 U32 enum_param(U32 row) { return get_enum_value(input_data[row]); }
 S32 number_param(U32 row) { return atoi(input_data[row]); }
 
-void print_listing_parameters(U32 db, U32 group, const AISRV_flag_settings_t &flags, U32 frequency, U32 count)
-{
+void print_listing_parameters(U32 db, U32 group, const AISRV_flag_settings_t& flags, U32 frequency, U32 count) {
     printf("Dbnumber Passed = %d\n", db);
     printf("Favorite group number passed = %d \n", group);
     printf("Positive Flag Passed = %d \n", flags.positive_flag);
@@ -36,52 +35,43 @@ void print_listing_parameters(U32 db, U32 group, const AISRV_flag_settings_t &fl
 }
 
 // The entry the on-air service is read into: the held list's first, or a one-entry list.
-AISRV_service_info_t *current_entry(void)
-{
-    if (service_info == NULL && !alloc_service_list(1))
-        return NULL;
+AISRV_service_info_t* current_entry(void) {
+    if (service_info == NULL && !alloc_service_list(1)) return NULL;
     return &service_info[0];
 }
 
-AFW_errors_t read_current(void)
-{
-    AISRV_service_info_t *entry = current_entry();
+AFW_errors_t read_current(void) {
+    AISRV_service_info_t* entry = current_entry();
     return entry == NULL ? AFW_FAILURE : AICN_get_current(entry);
 }
 
 // Reads the service on air into the list's first entry; a failed read fails the step (the
 // entry would still hold an older service).
-bool read_current_or_fail(void)
-{
-    if (read_current() == AFW_SUCCESS)
-        return true;
+bool read_current_or_fail(void) {
+    if (read_current() == AFW_SUCCESS) return true;
     printf("AICN_get_current FAIL \n");
     testFailFunction();
     return false;
 }
 
 // True when a zapping call changed the service on air (it played, or is locked or rated).
-bool zapped(AFW_errors_t result)
-{
+bool zapped(AFW_errors_t result) {
     return result == AFW_SUCCESS || (result != AFW_FAILURE && (result & (AFW_CHANNEL_LOCKED | AFW_CHANNEL_RATED)));
 }
 
-AFW_errors_t total_services(U8 db, U32 group, AISRV_flag_settings_t *flags, U32 frequency, U32 *total)
-{
+AFW_errors_t total_services(U8 db, U32 group, AISRV_flag_settings_t* flags, U32 frequency, U32* total) {
     *total = 0;
     return AISRV_get_total_services(db, group, flags, frequency, total);
 }
 
-AFW_errors_t default_total(U8 db, U32 group, U32 *total)
-{
+AFW_errors_t default_total(U8 db, U32 group, U32* total) {
     AISRV_flag_settings_t flags;
     ACSRV_get_default_flag_settings(&flags);
     return total_services(db, group, &flags, 0, total);
 }
 
 // Next or previous listing around a service given by number.
-void list_around(U32 position, const char *title, const char *done, const char *failed)
-{
+void list_around(U32 position, const char* title, const char* done, const char* failed) {
     U32 db = enum_param(0), group = enum_param(1);
     AISRV_flag_settings_t flags = {enum_param(2), enum_param(3)};
     U32 frequency = number_param(4), count = number_param(5);
@@ -94,22 +84,18 @@ void list_around(U32 position, const char *title, const char *done, const char *
         return;
     }
     AISRV_get_service_by_no(static_cast<U8>(db), major, minor, &flags, group, &service_info[0]);
-    if (count > service_info_count)
-        count = service_info_count;
+    if (count > service_info_count) count = service_info_count;
     if (AISRV_get_n_services(static_cast<U8>(db), group, position, &flags, frequency, &service_info[0], &count,
                              service_info) != AFW_SUCCESS) {
         printf("%s", failed);
         return;
     }
     printf("%s", done);
-    if (position == AISRV_SERVICE_POSITION_NEXT)
-        printf("No of Services Found = %d \n", count);
-    for (U32 i = 0; i < count; ++i)
-        print_srv_info(&service_info[i]);
+    if (position == AISRV_SERVICE_POSITION_NEXT) printf("No of Services Found = %d \n", count);
+    for (U32 i = 0; i < count; ++i) print_srv_info(&service_info[i]);
 }
 
-void list_First_N_Service(U32 * /*no_of_test_parm*/)
-{
+void list_First_N_Service(U32* /*no_of_test_parm*/) {
     U32 db = enum_param(0), group = enum_param(1), frequency = number_param(4), count = number_param(5);
     AISRV_flag_settings_t flags;
     ACSRV_get_default_flag_settings(&flags);
@@ -120,8 +106,8 @@ void list_First_N_Service(U32 * /*no_of_test_parm*/)
         printf("First N Service Failed \n");
         return;
     }
-    if (AISRV_get_n_services(static_cast<U8>(db), group, AISRV_SERVICE_POSITION_FIRST, &flags, frequency, NULL,
-                             &count, service_info) != AFW_SUCCESS) {
+    if (AISRV_get_n_services(static_cast<U8>(db), group, AISRV_SERVICE_POSITION_FIRST, &flags, frequency, NULL, &count,
+                             service_info) != AFW_SUCCESS) {
         free_service_list();
         printf("First N Service Failed \n");
         return;
@@ -131,28 +117,24 @@ void list_First_N_Service(U32 * /*no_of_test_parm*/)
     testPassFuntion();
     print_rule('=', 58);
     printf("Total Number of Service Found = %d \n", count);
-    for (U32 i = 0; i < count && i < service_info_count; ++i)
-        print_srv_info(&service_info[i]);
+    for (U32 i = 0; i < count && i < service_info_count; ++i) print_srv_info(&service_info[i]);
     print_rule('=', 58);
     first_service_index = service_info[0].service_rec;
 }
 
-void list_Next_N_Service(U32 * /*no_of_test_parm*/)
-{
+void list_Next_N_Service(U32* /*no_of_test_parm*/) {
     list_around(AISRV_SERVICE_POSITION_NEXT,
                 "************************* List The Next N Service From Service List **********************\n",
                 "Next N Service Sucessfull \n", "Next N Service Failed \n");
 }
 
-void list_Previous_N_Service(U32 * /*no_of_test_parm*/)
-{
+void list_Previous_N_Service(U32* /*no_of_test_parm*/) {
     list_around(AISRV_SERVICE_POSITION_PREV,
                 "************************* List The Previous N Service From Service List **********************\n",
                 "Previous N Service Sucessfull \n", "Previous N Service Failed \n");
 }
 
-void get_Total_Service(U32 * /*no_of_test_parm*/)
-{
+void get_Total_Service(U32* /*no_of_test_parm*/) {
     U32 db = enum_param(0), group = enum_param(1), frequency = number_param(4), expected = number_param(5), total = 0;
     AISRV_flag_settings_t flags = {enum_param(2), enum_param(3)};
     printf(" >>>>>>>>>>>>>>> Get The Total Number of Service From Serice List  <<<<<<<<<<<<<<<<<< \n");
@@ -171,8 +153,7 @@ void get_Total_Service(U32 * /*no_of_test_parm*/)
     }
 }
 
-void get_Service_By_No(U32 * /*no_of_test_parm*/)
-{
+void get_Service_By_No(U32* /*no_of_test_parm*/) {
     U32 db = enum_param(0), group = enum_param(5);
     U16 major = static_cast<U16>(number_param(1)), minor = static_cast<U16>(number_param(2));
     AISRV_flag_settings_t flags;
@@ -197,8 +178,7 @@ void get_Service_By_No(U32 * /*no_of_test_parm*/)
     service_index = service_info[0].service_rec;
 }
 
-void deleteService(U32 * /*no_of_test_parm*/)
-{
+void deleteService(U32* /*no_of_test_parm*/) {
     printf("********************  Deleting Service From Data Base  *********************\n");
     if (service_info == NULL) {
         printf("Test: Service Id not Set, please play a channel\n");
@@ -209,8 +189,7 @@ void deleteService(U32 * /*no_of_test_parm*/)
         printf("Test : Delete Service Pass \n ");
     else
         printf("Test : Delete Service FAIL \n ");
-    if (!read_current_or_fail())
-        return;
+    if (!read_current_or_fail()) return;
     OSAL_task_delay(2000);
     if ((service_info[0].service_flag & AISRV_USER_DELETE_REQUEST_FLAGS) == AISRV_USER_DELETE_REQUEST_FLAGS) {
         testPassFuntion();
@@ -221,15 +200,13 @@ void deleteService(U32 * /*no_of_test_parm*/)
     }
 }
 
-void skipService(U32 * /*no_of_test_parm*/)
-{
+void skipService(U32* /*no_of_test_parm*/) {
     printf("**************************** Skip Service ******************* \n");
     if (service_info == NULL) {
         printf("Test: Service Id not Set, please play a channel\n");
         return;
     }
-    if (!read_current_or_fail())
-        return;
+    if (!read_current_or_fail()) return;
     printf("Service Skipped Major No =  %d , minor Number = %d Fav group = %d \n", service_info[0].major_no,
            service_info[0].minor_no, service_info[0].fav_group);
     service_info[0].service_flag |= AISRV_SKIP_FLAG;
@@ -238,8 +215,7 @@ void skipService(U32 * /*no_of_test_parm*/)
         testFailFunction();
         return;
     }
-    if (!read_current_or_fail())
-        return;
+    if (!read_current_or_fail()) return;
     if (service_info[0].service_flag & AISRV_SKIP_FLAG) {
         printf("Service Selected is Skipped \n");
         testPassFuntion();
@@ -249,8 +225,7 @@ void skipService(U32 * /*no_of_test_parm*/)
     }
 }
 
-void unSkipService(U32 * /*no_of_test_parm*/)
-{
+void unSkipService(U32* /*no_of_test_parm*/) {
     printf("*********************** UnSkip Service ******************* \n");
     if (service_info == NULL) {
         printf("Test: Service Id not Set, please play a channel\n");
@@ -275,8 +250,7 @@ void unSkipService(U32 * /*no_of_test_parm*/)
     }
 }
 
-void totalServiceCableAir(U32 * /*no_of_test_parm*/)
-{
+void totalServiceCableAir(U32* /*no_of_test_parm*/) {
     U32 before = 0, after = 0;
     printf("**************************** Total Service Cable Air ******************* \n");
     // Every call must succeed: two failed totals (0 = 0) or a mode that never changed prove nothing.
@@ -303,8 +277,7 @@ void totalServiceCableAir(U32 * /*no_of_test_parm*/)
 }
 
 // Looks a service up by number in a group into the list's first entry.
-AFW_errors_t lookup_in_group(U32 db, U16 major, U16 minor, U32 group)
-{
+AFW_errors_t lookup_in_group(U32 db, U16 major, U16 minor, U32 group) {
     AISRV_flag_settings_t flags;
     ACSRV_get_default_flag_settings(&flags);
     return AISRV_get_service_by_no(static_cast<U8>(db), major, minor, &flags, group, &service_info[0]);
@@ -317,23 +290,19 @@ struct FavRequest {
 };
 
 // Reads the parameters and prints the title; false (with the message) while no list is held.
-bool begin_fav_test(FavRequest *r)
-{
+bool begin_fav_test(FavRequest* r) {
     r->db = enum_param(0);
     r->group = enum_param(3);
     r->major = static_cast<U16>(number_param(1));
     r->minor = static_cast<U16>(number_param(2));
     printf("**************************** Add to Fav Group  ******************* \n");
-    if (service_info == NULL)
-        printf("%s\n", kNoList);
+    if (service_info == NULL) printf("%s\n", kNoList);
     return service_info != NULL;
 }
 
-void addToFav(U32 * /*no_of_test_parm*/)
-{
+void addToFav(U32* /*no_of_test_parm*/) {
     FavRequest r;
-    if (!begin_fav_test(&r))
-        return;
+    if (!begin_fav_test(&r)) return;
     // Without the service the entry holds another one: changing its groups would be wrong.
     if (lookup_in_group(r.db, r.major, r.minor, AISRV_FAV_GROUP_ALL) != AFW_SUCCESS) {
         printf("AISRV_get_service_by_no FAIL \n");
@@ -357,11 +326,9 @@ void addToFav(U32 * /*no_of_test_parm*/)
     OSAL_task_delay(5000);
 }
 
-void removeFavService(U32 * /*no_of_test_parm*/)
-{
+void removeFavService(U32* /*no_of_test_parm*/) {
     FavRequest r;
-    if (!begin_fav_test(&r))
-        return;
+    if (!begin_fav_test(&r)) return;
     if (lookup_in_group(r.db, r.major, r.minor, r.group) != AFW_SUCCESS) {
         printf("AISRV_get_service_by_no FAIL \n");
         return;
@@ -383,12 +350,10 @@ void removeFavService(U32 * /*no_of_test_parm*/)
     }
 }
 
-void channelChangeFav(U32 * /*no_of_test_parm*/)
-{
+void channelChangeFav(U32* /*no_of_test_parm*/) {
     U32 total = 0;
     printf("*********************** Channel Change In Fav Group ********************** \n");
-    if (!read_current_or_fail())
-        return;
+    if (!read_current_or_fail()) return;
     if (default_total(kAirDatabase, AISRV_FAV_GROUP_2, &total) != AFW_SUCCESS) {
         printf("Test:, No Service Found in the Group mentioned \n");
         testFailFunction();
@@ -411,8 +376,7 @@ void channelChangeFav(U32 * /*no_of_test_parm*/)
             testFailFunction();
             continue;
         }
-        if (!read_current_or_fail())
-            continue;
+        if (!read_current_or_fail()) continue;
         if (service_info[0].fav_group == AISRV_FAV_GROUP_2) {
             printf("Test: Correct Service Played from the Group \n");
             testPassFuntion();
@@ -423,8 +387,7 @@ void channelChangeFav(U32 * /*no_of_test_parm*/)
     }
 }
 
-void validateSkipService(U32 * /*no_of_test_parm*/)
-{
+void validateSkipService(U32* /*no_of_test_parm*/) {
     U32 group = enum_param(2), db = enum_param(3), total = 0;
     printf("*********************** Validate Skip Service ********************** \n");
     printf("Test: Major Number Passed %d \n", number_param(0));
@@ -444,8 +407,7 @@ void validateSkipService(U32 * /*no_of_test_parm*/)
             testFailFunction();
             continue;
         }
-        if (!read_current_or_fail())
-            continue;
+        if (!read_current_or_fail()) continue;
         print_srv_info(&service_info[0]);
         if (service_info[0].service_flag & AISRV_SKIP_FLAG) {
             printf("Test: Skipped Service being played \n");
@@ -457,8 +419,7 @@ void validateSkipService(U32 * /*no_of_test_parm*/)
     }
 }
 
-void sortService(U32 * /*no_of_test_parm*/)
-{
+void sortService(U32* /*no_of_test_parm*/) {
     U32 db = enum_param(0), sort = enum_param(1), ascending = enum_param(2);
     printf("*********************** Sort Service ********************** \n");
     printf("Test: DB Number Passed =  %d \n", db);
@@ -473,8 +434,7 @@ void sortService(U32 * /*no_of_test_parm*/)
     }
 }
 
-void deleteAllService(U32 * /*no_of_test_parm*/)
-{
+void deleteAllService(U32* /*no_of_test_parm*/) {
     U32 total = 0;
     if (default_total(kAirDatabase, AISRV_FAV_GROUP_ALL, &total) != AFW_SUCCESS) {
         printf("AISRV_get_total_services FAIL \n");
@@ -503,12 +463,10 @@ void deleteAllService(U32 * /*no_of_test_parm*/)
 
 }  // namespace
 
-BOOL alloc_service_list(U32 count)
-{
+BOOL alloc_service_list(U32 count) {
     free_service_list();
-    if (count == 0 || count > ADK_SERVICE_LIST_MAX)
-        return FALSE;
-    service_info = static_cast<AISRV_service_info_t *>(calloc(count, sizeof *service_info));
+    if (count == 0 || count > ADK_SERVICE_LIST_MAX) return FALSE;
+    service_info = static_cast<AISRV_service_info_t*>(calloc(count, sizeof *service_info));
     service_names = static_cast<I8(*)[ADK_SERVICE_NAME_SIZE]>(calloc(count, ADK_SERVICE_NAME_SIZE));
     if (service_info == NULL || service_names == NULL) {
         free_service_list();
@@ -522,8 +480,7 @@ BOOL alloc_service_list(U32 count)
     return TRUE;
 }
 
-void free_service_list(void)
-{
+void free_service_list(void) {
     free(service_info);
     free(service_names);
     service_info = NULL;
@@ -531,8 +488,7 @@ void free_service_list(void)
     service_info_count = 0;
 }
 
-void print_srv_info(AISRV_service_info_t *service)
-{
+void print_srv_info(AISRV_service_info_t* service) {
     I8 name[ADK_SERVICE_NAME_SIZE];
     ConvertString(&service->service_name, name, sizeof name);
     printf("Major NO = %d \n", service->major_no);
@@ -545,8 +501,7 @@ void print_srv_info(AISRV_service_info_t *service)
     print_rule('=', 58);
 }
 
-void ACSRC_test_init(fun_ptr_t *ftr_info, test_conf_t * /*test_configuration_data*/)
-{
+void ACSRC_test_init(fun_ptr_t* ftr_info, test_conf_t* /*test_configuration_data*/) {
     adk_register_command(ftr_info, "list_first_n_service", list_First_N_Service);
     adk_register_command(ftr_info, "list_next_n_service", list_Next_N_Service);
     adk_register_command(ftr_info, "list_previous_n_service", list_Previous_N_Service);

@@ -15,10 +15,10 @@
 #define ADK_SOURCE_FILE __FILE__
 #endif
 
-#define ADK_OBJECTIVE_SIZE 100     /* objective texts of up to 99 characters */
-#define ADK_TEST_DATA_SIZE 200     /* a command's parameter line, newline included */
+#define ADK_OBJECTIVE_SIZE 100 /* objective texts of up to 99 characters */
+#define ADK_TEST_DATA_SIZE 200 /* a command's parameter line, newline included */
 #define ADK_MAX_PARAMETERS 20
-#define ADK_PARAMETER_SIZE 50      /* parameters of up to 49 characters */
+#define ADK_PARAMETER_SIZE 50 /* parameters of up to 49 characters */
 #define ADK_ENUM_ROWS 200
 #define ADK_ENUM_NAME_SIZE 50
 
@@ -42,7 +42,7 @@ typedef struct {
 /* Parameters of the command being run, row 0 first. */
 extern I8 input_data[ADK_MAX_PARAMETERS][ADK_PARAMETER_SIZE];
 extern I8 buff_str[256];
-extern FILE *ft;
+extern FILE* ft;
 extern U32 read_conf_ret;
 extern enum_value_t enumdatabase[ADK_ENUM_ROWS];
 
@@ -50,25 +50,25 @@ extern enum_value_t enumdatabase[ADK_ENUM_ROWS];
  * counted by the framework callback on a middleware thread). */
 extern U32 totalTestCases, totalPass, totalFail;
 extern std::atomic<U32> testPassLocal, testFailLocal;
-extern FILE *sr;    /* "Test_Summary_ADK.html" */
-extern FILE *ac_fp; /* "Actual.txt" */
+extern FILE* sr;    /* "Test_Summary_ADK.html" */
+extern FILE* ac_fp; /* "Actual.txt" */
 
 /* Configuration reader: 0 when a command is ready, -1 when the file is done. */
-U32 read_configuration(const I8 *filename, test_conf_t *test_configuration_data);
+U32 read_configuration(const I8* filename, test_conf_t* test_configuration_data);
 /* Splits a parameter line in place into input_data; returns the count. When
  * trim_last_newline is set, a newline ending the last token is removed. */
-U32 adk_split_parameters(I8 *line, BOOL trim_last_newline);
-void get_test_data(U32 *major, U32 *minor, U32 *no_of_test_parm, test_conf_t *test_configuration_data);
+U32 adk_split_parameters(I8* line, BOOL trim_last_newline);
+void get_test_data(U32* major, U32* minor, U32* no_of_test_parm, test_conf_t* test_configuration_data);
 
 void build_enum_data_base(void);
-U32 get_enum_value(const I8 *data_array);
+U32 get_enum_value(const I8* data_array);
 
 /* Recorders of the current objective and the report. */
 void testPassFuntion(void);
 void testFailFunction(void);
 void LogPassResult(void);
 void LogFailResult(void);
-void print_objective(test_conf_t *test_configuration_data);
+void print_objective(test_conf_t* test_configuration_data);
 /* Writes PASS or FAIL for the objective just ended (or nothing without steps). */
 void close_objective_result(void);
 /* Starts "Actual.txt" afresh for a new objective. */
@@ -78,7 +78,7 @@ void write_report_head(void);
 void write_report_tail(void);
 
 /* Makes a middleware text printable: its `length` bytes without NUL bytes. */
-void ConvertString(const multiple_lang_t *text, I8 *out, U32 out_size);
+void ConvertString(const multiple_lang_t* text, I8* out, U32 out_size);
 /* Prints a line of `count` copies of c. */
 void print_rule(char c, U32 count);
 

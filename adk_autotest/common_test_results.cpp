@@ -7,8 +7,8 @@
 
 U32 totalTestCases = 0, totalPass = 0, totalFail = 0;
 std::atomic<U32> testPassLocal{0}, testFailLocal{0};
-FILE *sr = NULL;
-FILE *ac_fp = NULL;
+FILE* sr = NULL;
+FILE* ac_fp = NULL;
 
 namespace {
 
@@ -16,98 +16,79 @@ const char kActualFile[] = "Actual.txt";
 const char kExpectedFile[] = "psip_expected_behavior.txt";
 const int kComparePiece = 50;  // lines are compared in pieces of at most 49 characters
 
-void report(const char *fragment)
-{
-    if (sr != NULL)
-        fputs(fragment, sr);
+void report(const char* fragment) {
+    if (sr != NULL) fputs(fragment, sr);
 }
 
 }  // namespace
 
-void print_rule(char c, U32 count)
-{
-    for (U32 i = 0; i < count; ++i)
-        putchar(c);
+void print_rule(char c, U32 count) {
+    for (U32 i = 0; i < count; ++i) putchar(c);
     putchar('\n');
 }
 
-void ConvertString(const multiple_lang_t *text, I8 *out, U32 out_size)
-{
+void ConvertString(const multiple_lang_t* text, I8* out, U32 out_size) {
     U32 n = 0;
     if (text->srv_name != NULL)
         for (U32 i = 0; i < text->length && n + 1 < out_size; ++i)
-            if (text->srv_name[i] != '\0')
-                out[n++] = text->srv_name[i];
+            if (text->srv_name[i] != '\0') out[n++] = text->srv_name[i];
     out[n] = '\0';
 }
 
 void testPassFuntion(void) { ++testPassLocal; }
 void testFailFunction(void) { ++testFailLocal; }
 
-void LogPassResult(void)
-{
+void LogPassResult(void) {
     report("<td bgcolor=\"#00FF00\"><b><font face= \"Calibri\">PASS</font></b></td>");
     report("</tr>");
     ++totalPass;
     printf("CURRENT TOTAL PASS = %d \n", totalPass);
 }
 
-void LogFailResult(void)
-{
+void LogFailResult(void) {
     report("<td bgcolor=\"#FF0000\"><b><font face= \"Calibri\">FAIL</font></b></td>");
     report("</tr>");
     ++totalFail;
     printf("CURRENT TOTAL FAIL = %d \n", totalFail);
 }
 
-void close_objective_result(void)
-{
+void close_objective_result(void) {
     U32 failed = testFailLocal.exchange(0), passed = testPassLocal.exchange(0);
     if (failed != 0)
         LogFailResult();
     else if (passed != 0)
         LogPassResult();
-    if (sr != NULL)
-        fflush(sr);
+    if (sr != NULL) fflush(sr);
 }
 
-void print_objective(test_conf_t *test_configuration_data)
-{
+void print_objective(test_conf_t* test_configuration_data) {
     print_rule('=', 64);
     printf("Objective of Testing = %s\n", test_configuration_data->test_objective);
     print_rule('=', 64);
     ++totalTestCases;
     report("<tr>");
     report("<td> </td>");
-    if (sr != NULL)
-        fprintf(sr, "<td><font face= \"Calibri\">%s</font></td>", test_configuration_data->test_objective);
+    if (sr != NULL) fprintf(sr, "<td><font face= \"Calibri\">%s</font></td>", test_configuration_data->test_objective);
 }
 
-void restart_actual_file(void)
-{
-    if (ac_fp != NULL)
-        fclose(ac_fp);
+void restart_actual_file(void) {
+    if (ac_fp != NULL) fclose(ac_fp);
     ac_fp = fopen(kActualFile, "w+");
 }
 
-void Compare(void)
-{
+void Compare(void) {
     printf("Comparing Two FILES\n");
-    if (ac_fp != NULL)
-        fclose(ac_fp);
-    FILE *expected = fopen(kExpectedFile, "r");
+    if (ac_fp != NULL) fclose(ac_fp);
+    FILE* expected = fopen(kExpectedFile, "r");
     ac_fp = fopen(kActualFile, "r");
     if (expected == NULL || ac_fp == NULL) {
         printf("\nError occurs in the file");
-        if (expected != NULL)
-            fclose(expected);
+        if (expected != NULL) fclose(expected);
         return;
     }
     char header[kComparePiece] = "", actual[kComparePiece], line[kComparePiece];
-    if (fgets(header, sizeof header, ac_fp) == NULL)
-        header[0] = '\0';
-    while (fgets(line, sizeof line, expected) != NULL && strcmp(line, header) != 0) {
-    }
+    if (fgets(header, sizeof header, ac_fp) == NULL) header[0] = '\0';
+    while (fgets(line, sizeof line, expected) != NULL && strcmp(line, header) != 0) {}
     bool different = false;
     while (fgets(actual, sizeof actual, ac_fp) != NULL) {
         if (fgets(line, sizeof line, expected) == NULL)
@@ -138,10 +119,11 @@ void Compare(void)
     fclose(expected);
 }
 
-void write_report_head(void)
-{
+void write_report_head(void) {
     report("<HEAD>");
-    report("<center> <font size = \"6\" color =\"#6C339F\" ><U> <B>ATSC ADK AUTOMATION TEST RESULTS</B> </U></font></center>");
+    report(
+        "<center> <font size = \"6\" color =\"#6C339F\" ><U> <B>ATSC ADK AUTOMATION TEST RESULTS</B> "
+        "</U></font></center>");
     report("</HEAD>");
     report("<BODY>");
     report("<table border=\"1\" class=\"nobrtable\" width=\"900\"i valign=\"top\">");
@@ -154,11 +136,12 @@ void write_report_head(void)
     report("<tr>");
 }
 
-void write_report_tail(void)
-{
+void write_report_tail(void) {
     report("</tbody>");
     report("</table>");
-    report("<br><br><center> <font size = \"5\"  color = \"#6C339F\"><u><B>TEST SUMMARY</B> </u></font> </br></br></center>");
+    report(
+        "<br><br><center> <font size = \"5\"  color = \"#6C339F\"><u><B>TEST SUMMARY</B> </u></font> "
+        "</br></br></center>");
     report("<TABLE border = \"1\" align =\"center\">");
     report("<thead>");
     report("<th bgcolor=\"#E6E6FA\"><font face= \"helvetica, arial\">Components </font></th>");
@@ -178,6 +161,5 @@ void write_report_tail(void)
     report("</tbody>");
     report("</table>");
     report("</BODY>\n");
-    if (sr != NULL)
-        fflush(sr);
+    if (sr != NULL) fflush(sr);
 }

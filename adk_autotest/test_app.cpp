@@ -9,12 +9,10 @@
 #include "platform_hal.h"
 #include "test_adk_automate.h"
 
-int main(void)
-{
+int main(void) {
     setvbuf(stdout, NULL, _IOLBF, 0);
     ADK_TRACE("platform_hal_initialize");
-    if (platform_hal_initialize(0) != 0)
-        printf("!!!!!!!!!!Platform Intialization Fialed!!!!!!!!!!\n");
+    if (platform_hal_initialize(0) != 0) printf("!!!!!!!!!!Platform Intialization Fialed!!!!!!!!!!\n");
     ADK_TRACE("RTC_HAL_init");
     RTC_HAL_init();
 
@@ -27,8 +25,8 @@ int main(void)
 
     sr = fopen("Test_Summary_ADK.html", "w+");
     ac_fp = fopen("Actual.txt", "w+");
-    printf("sr = %p\n", static_cast<void *>(sr));
-    printf("ac_fp = %p\n", static_cast<void *>(ac_fp));
+    printf("sr = %p\n", static_cast<void*>(sr));
+    printf("ac_fp = %p\n", static_cast<void*>(ac_fp));
     if (sr == NULL) {
         perror("Test_Summary_ADK.html");
         return 1;
@@ -53,8 +51,7 @@ int main(void)
     sr = NULL;
     OSAL_task_delay(5000);
     ADK_TRACE("fclose Actual.txt");
-    if (ac_fp != NULL)
-        fclose(ac_fp);
+    if (ac_fp != NULL) fclose(ac_fp);
     ac_fp = NULL;
     free_service_list();
     ADK_TRACE("AIFW_exit");

@@ -27,12 +27,12 @@ static std::atomic<bool> gbGingaDied{false};
 #define NOT_CONNECTED_LINE() GINGA_PRINT(TAG, "Please call connect first. \n")
 
 // Calls the service's operation of the same name, or answers `fail` without a service.
-#define FORWARD_OR(fail, call)          \
-    sp<IGingaServer> s = server();      \
-    if (s == nullptr) {                 \
-        NOT_CONNECTED_LINE();           \
-        return fail;                    \
-    }                                   \
+#define FORWARD_OR(fail, call)     \
+    sp<IGingaServer> s = server(); \
+    if (s == nullptr) {            \
+        NOT_CONNECTED_LINE();      \
+        return fail;               \
+    }                              \
     return s->call
 
 GingaClient::GingaClient() {
@@ -81,7 +81,8 @@ void GingaClient::connect() {
         NOT_CONNECTED_LINE();
         return;
     }
-    GINGA_PRINT(TAG, "\n------------------------------before GingaClient::connect proxyBinder->connect(client);...\n\n");
+    GINGA_PRINT(TAG,
+                "\n------------------------------before GingaClient::connect proxyBinder->connect(client);...\n\n");
     s->connect(this);
     GINGA_PRINT(TAG, "\n------------------------------after GingaClient::connect proxyBinder->connect(client);...\n\n");
     IInterface::asBinder(s)->linkToDeath(this, NULL, 0);
@@ -248,13 +249,13 @@ INT32 GingaClient::c_ginga_add_property(const CHAR* s_name, UINT8* aui1_buf_def_
 }
 
 // Registration: the last one wins, a null function unregisters.
-#define REGISTER(field, fn)                    \
-    GINGA_PRINT(TAG, "<<Enter\n");             \
-    {                                          \
+#define REGISTER(field, fn)                      \
+    GINGA_PRINT(TAG, "<<Enter\n");               \
+    {                                            \
         std::lock_guard<std::mutex> lock(mLock); \
-        field = fn;                            \
-    }                                          \
-    GINGA_PRINT(TAG, " Exit>>\n");             \
+        field = fn;                              \
+    }                                            \
+    GINGA_PRINT(TAG, " Exit>>\n");               \
     return 0
 
 INT32 GingaClient::c_ginga_reg_svc_change_cb(x_ginga_svc_change_nfy_fct fn, void*) {

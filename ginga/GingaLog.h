@@ -39,10 +39,9 @@ __attribute__((format(printf, 1, 2))) inline void ginga_log_printf(const char* f
     ginga_log_printf("[%s(): %d] # QLX_GINGA_IPC_" tag " # " fmt, __FUNCTION__, __LINE__, ##__VA_ARGS__)
 
 // Line printed when the module's mask holds the level.
-#define GINGA_LOG(module, level, tag, fmt, ...)                           \
-    do {                                                                  \
-        if (UTILI_DBG_ChkPrtLevel(GINGA_LOG_LAYER, (module), (level)))     \
-            GINGA_PRINT(tag, fmt, ##__VA_ARGS__);                         \
+#define GINGA_LOG(module, level, tag, fmt, ...)                                                              \
+    do {                                                                                                     \
+        if (UTILI_DBG_ChkPrtLevel(GINGA_LOG_LAYER, (module), (level))) GINGA_PRINT(tag, fmt, ##__VA_ARGS__); \
     } while (0)
 
 // Entry and exit traces (level 8).
@@ -50,10 +49,9 @@ __attribute__((format(printf, 1, 2))) inline void ginga_log_printf(const char* f
 #define GINGA_EXIT(module, tag) GINGA_LOG(module, GINGA_LVL_TRACE, tag, " Exit>>\n")
 
 // Error line (level 1) with the black-on-red "[ERR_MID_DTV][QLX_GINGA_IPC_<tag>]" prefix.
-#define GINGA_ERR(module, tag, fmt, ...)                                                     \
-    do {                                                                                     \
-        if (UTILI_DBG_ChkPrtLevel(GINGA_LOG_LAYER, (module), GINGA_LVL_ERROR))                \
-            ginga_log_printf("\033[30;41m%s\033[0m[%s(): %d]" fmt,                           \
-                             "[ERR_MID_DTV][QLX_GINGA_IPC_" tag "]", __FUNCTION__, __LINE__, \
-                             ##__VA_ARGS__);                                                 \
+#define GINGA_ERR(module, tag, fmt, ...)                                                                   \
+    do {                                                                                                   \
+        if (UTILI_DBG_ChkPrtLevel(GINGA_LOG_LAYER, (module), GINGA_LVL_ERROR))                             \
+            ginga_log_printf("\033[30;41m%s\033[0m[%s(): %d]" fmt, "[ERR_MID_DTV][QLX_GINGA_IPC_" tag "]", \
+                             __FUNCTION__, __LINE__, ##__VA_ARGS__);                                       \
     } while (0)

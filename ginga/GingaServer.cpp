@@ -43,9 +43,9 @@ INT32 GingaServer::c_ginga_send_network_event(GINGA_EVENT_CODE_T e_code) {
 
 // The forwarding operations trace entry and exit, then call the engine function of the
 // same name.
-#define FORWARD(call)              \
-    GINGA_ENTER(MOD, TAG);         \
-    GINGA_EXIT(MOD, TAG);          \
+#define FORWARD(call)      \
+    GINGA_ENTER(MOD, TAG); \
+    GINGA_EXIT(MOD, TAG);  \
     return ::call
 
 INT32 GingaServer::c_ginga_load(x_ginga_eng_stat_nfy_fct pf_nfy, void* pv_tag) {
@@ -73,9 +73,7 @@ INT32 GingaServer::c_ginga_get_app_list(UINT32* pui4_app_num, GINGA_APP_INFO_T**
 INT32 GingaServer::c_ginga_start_app(const CHAR* s_app_id, BOOL b_sync) {
     FORWARD(c_ginga_start_app(s_app_id, b_sync));
 }
-INT32 GingaServer::c_ginga_stop_app(const CHAR* s_app_id, BOOL b_sync) {
-    FORWARD(c_ginga_stop_app(s_app_id, b_sync));
-}
+INT32 GingaServer::c_ginga_stop_app(const CHAR* s_app_id, BOOL b_sync) { FORWARD(c_ginga_stop_app(s_app_id, b_sync)); }
 INT32 GingaServer::c_ginga_set_app_auto_start(BOOL b_enable) { FORWARD(c_ginga_set_app_auto_start(b_enable)); }
 INT32 GingaServer::c_ginga_send_key_event(GINGA_KEY_CODE_T e_key, UINT32 ui4_key_code, IOM_NFY_COND_T e_cond) {
     FORWARD(c_ginga_send_key_event(e_key, ui4_key_code, e_cond));
@@ -107,8 +105,7 @@ INT32 GingaServer::c_ginga_set_log_level(u32 module, u32 level) { FORWARD(c_ging
 #undef FORWARD
 
 // Without a client the notification has nowhere to go: log it and tell the engine.
-#define NO_CLIENT_LINE()                                                                            \
-    GINGA_ERR(MOD, TAG, "[Func:%s, Line:%d] Impossible come here! \n\n", __FUNCTION__, __LINE__)
+#define NO_CLIENT_LINE() GINGA_ERR(MOD, TAG, "[Func:%s, Line:%d] Impossible come here! \n\n", __FUNCTION__, __LINE__)
 
 void GingaServer::ginga_svc_change_nfy_fct(GINGA_NW_SVC_SELECT_T* pt_nw_svc_select, void* pv_tag) {
     GINGA_ENTER(MOD, TAG);

@@ -34,8 +34,7 @@ public:
                                         UINT16 ui2_rc_key_id, UINT16 ui2_svc_id, UINT32 ui4_comp_tag) override;
     INT32 c_ginga_add_property(const CHAR* s_name, UINT8* aui1_buf_def_val, SIZE_T z_buf_def_val_len,
                                BOOL b_const_4_engine, BOOL b_const_4_native) override;
-    INT32 c_ginga_get_property(const CHAR* s_name, UINT8* aui1_buf_val, SIZE_T z_buf_len,
-                               UINT32* pui4_remain) override;
+    INT32 c_ginga_get_property(const CHAR* s_name, UINT8* aui1_buf_val, SIZE_T z_buf_len, UINT32* pui4_remain) override;
     INT32 c_ginga_screen_setResolution(UINT32 width, UINT32 height) override;
     INT32 c_ginga_set_country(GINGA_COUNTRY_CODE_T e_country_code) override;
     INT32 c_ginga_get_version(UINT32* pVersion1, UINT32* pVersion2) override;

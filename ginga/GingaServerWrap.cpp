@@ -61,9 +61,8 @@ extern "C" void* GingaServer_Service_Main_Task(void* /*pParam*/) {
     reg_call_back_to_ginga();
 
     sp<IServiceManager> sm = defaultServiceManager();
-    status_t ret = sm != nullptr
-                       ? sm->addService(String16(GingaServer::getServiceName()), server(), false)
-                       : static_cast<status_t>(UNKNOWN_ERROR);
+    status_t ret = sm != nullptr ? sm->addService(String16(GingaServer::getServiceName()), server(), false)
+                                 : static_cast<status_t>(UNKNOWN_ERROR);
     GINGA_LOG(MOD, GINGA_LVL_DEBUG, TAG, "server addservice return %d \n\n", ret);
 
     ProcessState::self()->startThreadPool();
@@ -79,8 +78,8 @@ extern "C" void ginga_svc_change_nfy_fct(GINGA_NW_SVC_SELECT_T* pt_nw_svc_select
     GINGA_EXIT(MOD, TAG);
 }
 
-extern "C" void ginga_app_list_nfy_fct(GINGA_APP_LIST_STATE_T e_cond, UINT32 ui4_app_num,
-                                       GINGA_APP_INFO_T* pt_app_list, void* pv_tag) {
+extern "C" void ginga_app_list_nfy_fct(GINGA_APP_LIST_STATE_T e_cond, UINT32 ui4_app_num, GINGA_APP_INFO_T* pt_app_list,
+                                       void* pv_tag) {
     GINGA_ENTER(MOD, TAG);
     if (sp<GingaServer> s = server()) s->ginga_app_list_nfy_fct(e_cond, ui4_app_num, pt_app_list, pv_tag);
     GINGA_EXIT(MOD, TAG);

@@ -144,18 +144,16 @@ fpi_error BpGingaCallBack::ginga_video_source_change_nfy_fct(EN_PLAT_SRCIN_HAL e
 
 namespace {
 const char* callbackCodeName(uint32_t code) {
-    static const char* const names[] = {"NOTIFY_CALLBACK", "SVC_SELECT", "APP_LIST", "APP_STAT",
-                                        "ENG_STAT", "RESUME_MAIN_TV", "AUDIO_SOURCE_CHANGE",
-                                        "VIDEO_SOURCE_CHANGE"};
+    static const char* const names[] = {
+        "NOTIFY_CALLBACK", "SVC_SELECT",          "APP_LIST",           "APP_STAT", "ENG_STAT",
+        "RESUME_MAIN_TV",  "AUDIO_SOURCE_CHANGE", "VIDEO_SOURCE_CHANGE"};
     return names[code - 1];
 }
 }  // namespace
 
 status_t BnGingaCallBack::onTransact(uint32_t code, const Parcel& data, Parcel* reply, uint32_t flags) {
     GINGA_PRINT(BN_TAG, "<<Enter \n");
-    if (code < NOTIFY_CALLBACK || code > VIDEO_SOURCE_CHANGE) {
-        return BBinder::onTransact(code, data, reply, flags);
-    }
+    if (code < NOTIFY_CALLBACK || code > VIDEO_SOURCE_CHANGE) { return BBinder::onTransact(code, data, reply, flags); }
     if (code == NOTIFY_CALLBACK) {
         GINGA_PRINT(BN_TAG, "--------------------BnGingaCallBack::onTransact recv NOTIFY_CALLBACK !!!!!!!\n");
     } else {

@@ -42,8 +42,8 @@ public:
 
     void notifyCallback(int32_t msgType, int32_t ext1, int32_t ext2) override;
     void ginga_svc_change_nfy_fct(GINGA_NW_SVC_SELECT_T* pt_nw_svc_select, void* pv_tag) override;
-    void ginga_app_list_nfy_fct(GINGA_APP_LIST_STATE_T e_cond, UINT32 ui4_app_num,
-                                GINGA_APP_INFO_T* pt_app_list, void* pv_tag) override;
+    void ginga_app_list_nfy_fct(GINGA_APP_LIST_STATE_T e_cond, UINT32 ui4_app_num, GINGA_APP_INFO_T* pt_app_list,
+                                void* pv_tag) override;
     void ginga_app_stat_nfy_fct(const CHAR* s_app_id, GINGA_APP_STATE_T e_cond, void* pv_tag) override;
     void ginga_eng_stat_nfy_fct(BOOL b_ok, GINGA_MW_STATE_T e_cond, void* pv_tag) override;
     INT32 ginga_resume_main_tv_nfy_fct(void* pv_tag) override;

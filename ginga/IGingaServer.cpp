@@ -25,11 +25,28 @@ void startRequest(Parcel& data) { data.writeInterfaceToken(IGingaServer::descrip
 constexpr SIZE_T MAX_PROPERTY_LEN = 65536;
 
 const char* serverCodeName(uint32_t code) {
-    static const char* const names[] = {
-        "SAY_HELLO", "CONNECT", "SEND_NETWORK_EVENT", "LOAD", "INITIALIZE", "ACTIVE", "DEACTIVE",
-        "UNINITIALIZE", "UNLOAD", "GET_STATE", "GET_APP_LIST", "START_APP", "STOP_APP",
-        "SET_APP_AUTO_START", "SEND_KEY_EVENT", "SEND_NETWORK_EVENT_EX", "ADD_PROPERTY", "GET_PROPERTY",
-        "SCREEN_SETRESOLUTION", "SET_COUNTRY", "SET_LOG_LEVEL", "GET_VERSION"};
+    static const char* const names[] = {"SAY_HELLO",
+                                        "CONNECT",
+                                        "SEND_NETWORK_EVENT",
+                                        "LOAD",
+                                        "INITIALIZE",
+                                        "ACTIVE",
+                                        "DEACTIVE",
+                                        "UNINITIALIZE",
+                                        "UNLOAD",
+                                        "GET_STATE",
+                                        "GET_APP_LIST",
+                                        "START_APP",
+                                        "STOP_APP",
+                                        "SET_APP_AUTO_START",
+                                        "SEND_KEY_EVENT",
+                                        "SEND_NETWORK_EVENT_EX",
+                                        "ADD_PROPERTY",
+                                        "GET_PROPERTY",
+                                        "SCREEN_SETRESOLUTION",
+                                        "SET_COUNTRY",
+                                        "SET_LOG_LEVEL",
+                                        "GET_VERSION"};
     return names[code - 1];
 }
 
@@ -71,13 +88,13 @@ status_t BpGingaServer::connect(const sp<IGingaCallBack>& callback) {
     return status;
 }
 
-#define BP_SIMPLE_CALL(CODE, WRITE_FIELDS)       \
-    GINGA_PRINT(BP_TAG, "<<Enter\n");            \
-    Parcel data, reply;                          \
-    startRequest(data);                          \
-    WRITE_FIELDS;                                \
+#define BP_SIMPLE_CALL(CODE, WRITE_FIELDS)                                                 \
+    GINGA_PRINT(BP_TAG, "<<Enter\n");                                                      \
+    Parcel data, reply;                                                                    \
+    startRequest(data);                                                                    \
+    WRITE_FIELDS;                                                                          \
     const INT32 ret = call(CODE, data, &reply) ? reply.readInt32() : GINGA_IPC_ERR_REMOTE; \
-    GINGA_PRINT(BP_TAG, " Exit>>\n");            \
+    GINGA_PRINT(BP_TAG, " Exit>>\n");                                                      \
     return ret
 
 INT32 BpGingaServer::c_ginga_send_network_event(GINGA_EVENT_CODE_T e_code) {
@@ -89,9 +106,7 @@ INT32 BpGingaServer::c_ginga_load(x_ginga_eng_stat_nfy_fct, void*) { BP_SIMPLE_C
 INT32 BpGingaServer::c_ginga_initialize(x_ginga_eng_stat_nfy_fct, void*) { BP_SIMPLE_CALL(INITIALIZE, (void)0); }
 INT32 BpGingaServer::c_ginga_active(x_ginga_eng_stat_nfy_fct, void*) { BP_SIMPLE_CALL(ACTIVE, (void)0); }
 INT32 BpGingaServer::c_ginga_deactive(x_ginga_eng_stat_nfy_fct, void*) { BP_SIMPLE_CALL(DEACTIVE, (void)0); }
-INT32 BpGingaServer::c_ginga_uninitialize(x_ginga_eng_stat_nfy_fct, void*) {
-    BP_SIMPLE_CALL(UNINITIALIZE, (void)0);
-}
+INT32 BpGingaServer::c_ginga_uninitialize(x_ginga_eng_stat_nfy_fct, void*) { BP_SIMPLE_CALL(UNINITIALIZE, (void)0); }
 INT32 BpGingaServer::c_ginga_unload(x_ginga_eng_stat_nfy_fct, void*) { BP_SIMPLE_CALL(UNLOAD, (void)0); }
 
 GINGA_MW_STATE_T BpGingaServer::c_ginga_get_state() {
@@ -155,9 +170,9 @@ INT32 BpGingaServer::c_ginga_add_property(const CHAR* s_name, UINT8* aui1_buf_de
         const char* v = reinterpret_cast<const char*>(aui1_buf_def_val);
         value.assign(v, z_buf_def_val_len > 0 ? strnlen(v, static_cast<size_t>(z_buf_def_val_len)) : std::strlen(v));
     }
-    BP_SIMPLE_CALL(ADD_PROPERTY, (data.writeCString(s_name), data.writeCString(value.c_str()),
-                                  data.writeInt32(z_buf_def_val_len), data.writeInt32(b_const_4_engine ? 1 : 0),
-                                  data.writeInt32(b_const_4_native ? 1 : 0)));
+    BP_SIMPLE_CALL(ADD_PROPERTY,
+                   (data.writeCString(s_name), data.writeCString(value.c_str()), data.writeInt32(z_buf_def_val_len),
+                    data.writeInt32(b_const_4_engine ? 1 : 0), data.writeInt32(b_const_4_native ? 1 : 0)));
 }
 
 INT32 BpGingaServer::c_ginga_get_property(const CHAR* s_name, UINT8* aui1_buf_val, SIZE_T z_buf_len,
@@ -246,28 +261,16 @@ status_t BnGingaServer::onTransact(uint32_t code, const Parcel& data, Parcel* re
         case SEND_NETWORK_EVENT:
             ret = c_ginga_send_network_event(static_cast<GINGA_EVENT_CODE_T>(data.readInt32()));
             break;
-        case LOAD:
-            ret = c_ginga_load(nullptr, nullptr);
-            break;
+        case LOAD: ret = c_ginga_load(nullptr, nullptr); break;
         case INITIALIZE:
             ginga_log_printf("\n <BnGingaServer> Excute Func: %s 2! \n", __FUNCTION__);
             ret = c_ginga_initialize(nullptr, nullptr);
             break;
-        case ACTIVE:
-            ret = c_ginga_active(nullptr, nullptr);
-            break;
-        case DEACTIVE:
-            ret = c_ginga_deactive(nullptr, nullptr);
-            break;
-        case UNINITIALIZE:
-            ret = c_ginga_uninitialize(nullptr, nullptr);
-            break;
-        case UNLOAD:
-            ret = c_ginga_unload(nullptr, nullptr);
-            break;
-        case GET_STATE:
-            ret = c_ginga_get_state();
-            break;
+        case ACTIVE: ret = c_ginga_active(nullptr, nullptr); break;
+        case DEACTIVE: ret = c_ginga_deactive(nullptr, nullptr); break;
+        case UNINITIALIZE: ret = c_ginga_uninitialize(nullptr, nullptr); break;
+        case UNLOAD: ret = c_ginga_unload(nullptr, nullptr); break;
+        case GET_STATE: ret = c_ginga_get_state(); break;
         case GET_APP_LIST: {
             // The engine fills a zeroed 10-record list that lies in the reply itself, after
             // the result and the count written once it has answered. The reply always
@@ -297,9 +300,7 @@ status_t BnGingaServer::onTransact(uint32_t code, const Parcel& data, Parcel* re
             }
             break;
         }
-        case SET_APP_AUTO_START:
-            ret = c_ginga_set_app_auto_start(data.readInt32() != 0 ? TRUE : FALSE);
-            break;
+        case SET_APP_AUTO_START: ret = c_ginga_set_app_auto_start(data.readInt32() != 0 ? TRUE : FALSE); break;
         case SEND_KEY_EVENT: {
             const auto e_key = static_cast<GINGA_KEY_CODE_T>(data.readInt32());
             const UINT32 key_code = data.readUint32();
@@ -359,9 +360,7 @@ status_t BnGingaServer::onTransact(uint32_t code, const Parcel& data, Parcel* re
             ret = c_ginga_screen_setResolution(width, height);
             break;
         }
-        case SET_COUNTRY:
-            ret = c_ginga_set_country(static_cast<GINGA_COUNTRY_CODE_T>(data.readInt32()));
-            break;
+        case SET_COUNTRY: ret = c_ginga_set_country(static_cast<GINGA_COUNTRY_CODE_T>(data.readInt32())); break;
         case SET_LOG_LEVEL: {
             const u32 module = data.readUint32();
             const u32 level = data.readUint32();

@@ -16,28 +16,26 @@ using Rows = std::vector<std::pair<std::string, std::string>>;
 const char kList[] = "list_first_n_service AIIN_DB_NO_3 AISRV_FAV_GROUP_ALL 0 0 0 3 3\n";
 
 struct ConfigCase {
-    const char *name;
+    const char* name;
     std::string file;
-    Rows rows = {};                      // report rows expected
-    std::vector<std::string> console = {};    // texts the console must hold
-    std::vector<std::string> notConsole = {}; // texts it must not hold
+    Rows rows = {};                            // report rows expected
+    std::vector<std::string> console = {};     // texts the console must hold
+    std::vector<std::string> notConsole = {};  // texts it must not hold
 };
 
-void PrintTo(const ConfigCase &c, std::ostream *os) { *os << c.name; }
+void PrintTo(const ConfigCase& c, std::ostream* os) { *os << c.name; }
 
 class AdkConfigFile : public ::testing::TestWithParam<ConfigCase> {};
 
-TEST_P(AdkConfigFile, IsReadAsWritten)
-{
+TEST_P(AdkConfigFile, IsReadAsWritten) {
     TempDir dir("adk");
     kavo_test::writeFile(dir.file("service_list1"), GetParam().file);
     auto s = runSession(dir, "3\n1\n99\n0\n");
     ASSERT_EQ(s.run.exitCode, 0) << s.run.out;
     EXPECT_EQ(objectiveResults(s.report), GetParam().rows) << s.report;
-    for (const std::string &text : GetParam().console)
+    for (const std::string& text : GetParam().console)
         EXPECT_NE(s.run.out.find(text), std::string::npos) << text << "\n" << s.run.out;
-    for (const std::string &text : GetParam().notConsole)
-        EXPECT_EQ(s.run.out.find(text), std::string::npos) << text;
+    for (const std::string& text : GetParam().notConsole) EXPECT_EQ(s.run.out.find(text), std::string::npos) << text;
 }
 
 const std::string kLongObjective(150, 'o');
@@ -56,11 +54,13 @@ INSTANTIATE_TEST_SUITE_P(
                        "sort_service AIIN_DB_NO_3 AISRV_SORTBY_NO maybe\n@\n",
                    {{"Pass, pass, fail", "FAIL"}},
                    {"CURRENT TOTAL FAIL = 1", "Summary: Total Test = 1 , Test Pass = 0 , Tes Fail = 1"}},
-        ConfigCase{"ObjectiveWithoutStep",
-                   std::string("# Nothing recorded\nget_total_service AIIN_DB_NO_3 AISRV_FAV_GROUP_ALL false false 0 10\n"
-                               "# Recorded\n") + kList + "@\n",
-                   {{"Nothing recorded", ""}, {"Recorded", "PASS"}},
-                   {"Summary: Total Test = 2 , Test Pass = 1 , Tes Fail = 0"}},
+        ConfigCase{
+            "ObjectiveWithoutStep",
+            std::string("# Nothing recorded\nget_total_service AIIN_DB_NO_3 AISRV_FAV_GROUP_ALL false false 0 10\n"
+                        "# Recorded\n") +
+                kList + "@\n",
+            {{"Nothing recorded", ""}, {"Recorded", "PASS"}},
+            {"Summary: Total Test = 2 , Test Pass = 1 , Tes Fail = 0"}},
         ConfigCase{"ObjectiveFollowedByObjective",
                    std::string("# First\n# Second\n") + kList + "@\n",
                    {{"First", ""}, {"Second", "PASS"}},
@@ -70,18 +70,18 @@ INSTANTIATE_TEST_SUITE_P(
                    std::string("# Unknown command\n") + kList + "no_such_command 1 2\n#glued 1\n@\n",
                    {{"Unknown command", "PASS"}},
                    {"\t\tINVALID COMMAND \t\n\t\tINVALID COMMAND \t\n"}},
-        ConfigCase{"EndOfFileWithoutMarker", std::string("# No end marker\n") + kList,
-                   {{"No end marker", "PASS"}}},
+        ConfigCase{"EndOfFileWithoutMarker", std::string("# No end marker\n") + kList, {{"No end marker", "PASS"}}},
         ConfigCase{"NothingAfterTheEndMarkerIsRead",
                    std::string("# Before\n") + kList + "@\n# After\n" + kList,
                    {{"Before", "PASS"}}},
         ConfigCase{"BlankLinesAndExtraBlanks",
                    std::string("\n\n   #    Spaced out\n\n   ") + kList + "\n\n@",
                    {{"Spaced out", "PASS"}}},
-        ConfigCase{"TwoBlanksSeparateTwoParameters",
-                   "# Symbols\nget_total_service AIIN_DB_NO_2  AISRV_FAV_GROUP_ALL false false 0 3\n@\n",
-                   {{"Symbols", ""}},
-                   {"Dbnumber Passed = 1\n", "Favorite group number passed = 4096 \n", "AISRV_get_total_services PASS"}},
+        ConfigCase{
+            "TwoBlanksSeparateTwoParameters",
+            "# Symbols\nget_total_service AIIN_DB_NO_2  AISRV_FAV_GROUP_ALL false false 0 3\n@\n",
+            {{"Symbols", ""}},
+            {"Dbnumber Passed = 1\n", "Favorite group number passed = 4096 \n", "AISRV_get_total_services PASS"}},
         ConfigCase{"LowerCaseSymbolIsUnknown",
                    "# Lower case\nget_total_service aiin_db_no_1 true FALSE false 0 3\n@\n",
                    {{"Lower case", ""}},
@@ -113,10 +113,9 @@ INSTANTIATE_TEST_SUITE_P(
                        " 0 0 3 3\n@\n",
                    {{"Long parameter", "PASS"}},
                    {"PARAMETER 3 CUT TO 49 CHARACTERS"}}),
-    [](const ::testing::TestParamInfo<ConfigCase> &info) { return std::string(info.param.name); });
+    [](const ::testing::TestParamInfo<ConfigCase>& info) { return std::string(info.param.name); });
 
-TEST(AdkConfigFile, MissingFileIsReportedAndTheMenuReturns)
-{
+TEST(AdkConfigFile, MissingFileIsReportedAndTheMenuReturns) {
     TempDir dir("adk");
     auto s = runSession(dir, "3\n1\n99\n0\n");
     ASSERT_EQ(s.run.exitCode, 0) << s.run.out;

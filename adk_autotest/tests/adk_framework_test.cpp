@@ -19,20 +19,19 @@ namespace {
 
 using Rows = std::vector<std::pair<std::string, std::string>>;
 
-TEST(AdkFramework, ShippedFilesPassAndFailAsTheirObjectivesSayAndRepeatExactly)
-{
+TEST(AdkFramework, ShippedFilesPassAndFailAsTheirObjectivesSayAndRepeatExactly) {
     TempDir dir("adk");
     adk_test::copyShippedConfig(dir, "channel_nav");
     adk_test::copyShippedConfig(dir, "eas_config");
     const std::string input = "2\n6\n99\n0\n";
     auto s = runSession(dir, input, {}, true);  // the file waits over half an hour of middleware time
     ASSERT_EQ(s.run.exitCode, 0) << s.run.out;
-    const std::string &out = s.run.out;
+    const std::string& out = s.run.out;
 
     Rows rows = objectiveResults(s.report);
     ASSERT_EQ(rows.size(), 32u) << s.report;
     size_t failing = 0;
-    for (const auto &row : rows) {
+    for (const auto& row : rows) {
         bool fails = row.first.rfind("FAILS:", 0) == 0;
         failing += fails;
         EXPECT_EQ(row.second, fails ? "FAIL" : "PASS") << row.first;
@@ -47,7 +46,7 @@ TEST(AdkFramework, ShippedFilesPassAndFailAsTheirObjectivesSayAndRepeatExactly)
     EXPECT_EQ(countOccurrences(out, "Test: Waiting for the Parental update.\n"), 21u);
     EXPECT_NE(out.find("Test: RRT Update Received \n"), std::string::npos);
     // Events of the simulated broadcast reach the recorder.
-    for (const char *event : {"CALLBACK -  TUNER_LOCKING_PROGRESS", "CALLBACK  CURRENT_CHANNEL_PLAY_SUCCESS",
+    for (const char* event : {"CALLBACK -  TUNER_LOCKING_PROGRESS", "CALLBACK  CURRENT_CHANNEL_PLAY_SUCCESS",
                               "CALLBACK -  CURRENT_CHANNEL_PLAY_FAILURE", "CALLBACK  -  EVENT_TRANSITION",
                               "CALLBACK -  EPG_UPDAT", "CALLBACK - EPG_COMPLETE_CALLBACK", "CALLBACK -  RRT_UPDATE",
                               "CALLBACK - SERVICE_UPDATED", "CALLBACK -  TUNER_UNLOCKED"})
@@ -80,7 +79,7 @@ TEST(AdkFramework, ShippedFilesPassAndFailAsTheirObjectivesSayAndRepeatExactly)
 }
 
 struct CommandCase {
-    const char *name;
+    const char* name;
     std::string commands;  // one objective's command lines
     std::string faults;    // ATSC_SIM_FAULTS
     std::string result;    // "PASS", "FAIL" or "" (records nothing)
@@ -88,7 +87,7 @@ struct CommandCase {
     std::vector<std::string> absent = {};
 };
 
-void PrintTo(const CommandCase &c, std::ostream *os) { *os << c.name; }
+void PrintTo(const CommandCase& c, std::ostream* os) { *os << c.name; }
 
 class AdkFrameworkCommand : public ::testing::TestWithParam<CommandCase> {};
 
@@ -97,8 +96,7 @@ const std::string kScriptedChanges =
     "at 01:58:30 rename db=2 major=13 minor=1 name=\"Sports 13 Live\"\n"
     "at 02:30:00 remove db=3 major=103 minor=1\n";
 
-TEST_P(AdkFrameworkCommand, Records)
-{
+TEST_P(AdkFrameworkCommand, Records) {
     TempDir dir("adk");
     kavo_test::writeFile(dir.file("channel_nav"), "# case\n" + GetParam().commands + "@\n");
     std::string db = kavo_test::readFile(kavo_test::buildDir() + "/share/atsc/channels.conf") + kScriptedChanges;
@@ -107,9 +105,9 @@ TEST_P(AdkFrameworkCommand, Records)
                         {"ATSC_SIM_FAULTS=" + GetParam().faults, "ATSC_SIM_CHANNEL_DB=" + dir.file("channels.conf")});
     ASSERT_EQ(s.run.exitCode, 0) << s.run.out;
     EXPECT_EQ(objectiveResults(s.report), (Rows{{"case", GetParam().result}})) << s.run.out;
-    for (const std::string &text : GetParam().console)
+    for (const std::string& text : GetParam().console)
         EXPECT_NE(s.run.out.find(text), std::string::npos) << text << "\n" << s.run.out;
-    for (const std::string &text : GetParam().absent)
+    for (const std::string& text : GetParam().absent)
         EXPECT_EQ(s.run.out.find(text), std::string::npos) << text << "\n" << s.run.out;
 }
 
@@ -120,53 +118,92 @@ const std::string kTo = "AICN_MAJ_MIN AICN_NORMAL_CHANNEL_CHANGE AISRV_FAV_GROUP
 INSTANTIATE_TEST_SUITE_P(
     Cases, AdkFrameworkCommand,
     ::testing::Values(
-        CommandCase{"ChannelUpZeroTimes", "channel_up 0\n", "", "",
-                    {"No of Times the Channel Change would be Done = 0 \n"}, {kUpDone}},
-        CommandCase{"ChannelUpThreeTimes", "channel_up 3\n", "AIFW_chan_up@4", "PASS",
-                    {kUpDone + "Major and Minor number after Channel Up \n"}, {"Channel up Failed"}},
-        CommandCase{"LockedCodeCountsAsPass", "channel_up 1\n", "AIFW_chan_up=0x20100", "PASS",
-                    {"\n=========================  CHANNEL LOCKED ========================= \n"}, {kUpDone}},
+        CommandCase{"ChannelUpZeroTimes",
+                    "channel_up 0\n",
+                    "",
+                    "",
+                    {"No of Times the Channel Change would be Done = 0 \n"},
+                    {kUpDone}},
+        CommandCase{"ChannelUpThreeTimes",
+                    "channel_up 3\n",
+                    "AIFW_chan_up@4",
+                    "PASS",
+                    {kUpDone + "Major and Minor number after Channel Up \n"},
+                    {"Channel up Failed"}},
+        CommandCase{"LockedCodeCountsAsPass",
+                    "channel_up 1\n",
+                    "AIFW_chan_up=0x20100",
+                    "PASS",
+                    {"\n=========================  CHANNEL LOCKED ========================= \n"},
+                    {kUpDone}},
         CommandCase{"OtherCodeRecordsNothing", "channel_up 1\n", "AIFW_chan_up=0x20004", "", {}, {kUpDone}},
-        CommandCase{"ChannelDownFails", "channel_down 2\n", "AIFW_chan_down@2", "FAIL",
-                    {"CHANNEL DOWN SUCCESFULL", "\n ====================== Channel Down Failed ======================\n "}},
-        CommandCase{"NavigationUpWithOtherCodePrintsTheTitleOnly", kList + "channel_up_channelNavcomp\n",
-                    "ACCN_chan_up=0x20004", "PASS",
+        CommandCase{
+            "ChannelDownFails",
+            "channel_down 2\n",
+            "AIFW_chan_down@2",
+            "FAIL",
+            {"CHANNEL DOWN SUCCESFULL", "\n ====================== Channel Down Failed ======================\n "}},
+        CommandCase{"NavigationUpWithOtherCodePrintsTheTitleOnly",
+                    kList + "channel_up_channelNavcomp\n",
+                    "ACCN_chan_up=0x20004",
+                    "PASS",
                     {"*******************  Channel Up - Channel Navigation Comp ********************\n "},
                     {"CHANNEL UP SUCCESFULL", "Channel up Failed", "nMajor Number ="}},
-        CommandCase{"NavigationDownFails", "channel_down_channelnavcomp\n" + kList, "ACCN_chan_down", "PASS",
+        CommandCase{"NavigationDownFails",
+                    "channel_down_channelnavcomp\n" + kList,
+                    "ACCN_chan_down",
+                    "PASS",
                     {"\n **********************Channel up Failed<<<<<<<<<<<<<<<<<<<<<<<<<<<\n "}},
-        CommandCase{"ScriptedRenameIsAServiceUpdate", "validate_service_update\nvalidate_service_update\n", "",
+        CommandCase{"ScriptedRenameIsAServiceUpdate",
+                    "validate_service_update\nvalidate_service_update\n",
+                    "",
                     "FAIL",
                     {"Test: Waiting for the Service update.\n", "Test: Service Update Received \n",
                      "Test: No Update Received \n"}},
-        CommandCase{"ScriptedRemovalPrintsNothingOfItsOwn", "test_sleep 2400\nvalidate_service_update\n", "", "PASS",
-                    {"Test Resuming \n"}, {"Test: Waiting for the Service update."}},
-        CommandCase{"DataServiceFailsToPlay", "direct_channel_change " + kTo + "65 2\n", "", "FAIL",
-                    {"Channel Changed Failed \n", "CALLBACK -  CURRENT_CHANNEL_PLAY_FAILURE ======================= \n\n\n"}},
+        CommandCase{"ScriptedRemovalPrintsNothingOfItsOwn",
+                    "test_sleep 2400\nvalidate_service_update\n",
+                    "",
+                    "PASS",
+                    {"Test Resuming \n"},
+                    {"Test: Waiting for the Service update."}},
+        CommandCase{
+            "DataServiceFailsToPlay",
+            "direct_channel_change " + kTo + "65 2\n",
+            "",
+            "FAIL",
+            {"Channel Changed Failed \n", "CALLBACK -  CURRENT_CHANNEL_PLAY_FAILURE ======================= \n\n\n"}},
         CommandCase{"DirectChangeWithTheWrongChannelPlaying",
-                    "channel_change " + kTo + "9 1\nget_current_channel_info\n", "AIFW_channel_change=0x1000",
+                    "channel_change " + kTo + "9 1\nget_current_channel_info\n",
+                    "AIFW_channel_change=0x1000",
                     "PASS",
                     {"=========================  TUNE REQUIRED ========================= \n",
                      "\n**************  Channel Change FAIL - Wrong Channel Played ******************** \n"}},
-        CommandCase{"AlertWithoutTextStillInjects", "eas_forced 5 1 7 1 0 3\neas_return\n", "", "FAIL",
+        CommandCase{"AlertWithoutTextStillInjects",
+                    "eas_forced 5 1 7 1 0 3\neas_return\n",
+                    "",
+                    "FAIL",
                     {"\t\tFRAMWORK CALL BACK EAS_START_NON_BLOCKING \n", "\t\tFRAMWRK CALL BACK FOR EAS STOP EVENT \n"},
                     {"EAS STRING TO BE PRINTED"}},
         CommandCase{"PowerOffTwice", "poweroff\npoweroff\n", "", "FAIL", {"Power Off PASS \n", "Power Off FAIL \n"}},
-        CommandCase{"TunerModeChangeRefused", "change_tuner_mode CABLE_INPUT\n", "AIFW_handle_tuner_mode_change",
-                    "FAIL", {"Tuner Mode Change FAIL \n"}},
-        CommandCase{"ChangeAllWithoutServices", "direct_channel_change_all ATSC_INPUT AISRV_FAV_GROUP_4\n", "",
-                    "FAIL", {" TEST : No Service in the Data Base, retunring \n"}}),
-    [](const ::testing::TestParamInfo<CommandCase> &info) { return std::string(info.param.name); });
+        CommandCase{"TunerModeChangeRefused",
+                    "change_tuner_mode CABLE_INPUT\n",
+                    "AIFW_handle_tuner_mode_change",
+                    "FAIL",
+                    {"Tuner Mode Change FAIL \n"}},
+        CommandCase{"ChangeAllWithoutServices",
+                    "direct_channel_change_all ATSC_INPUT AISRV_FAV_GROUP_4\n",
+                    "",
+                    "FAIL",
+                    {" TEST : No Service in the Data Base, retunring \n"}}),
+    [](const ::testing::TestParamInfo<CommandCase>& info) { return std::string(info.param.name); });
 
 // A private loopback address for this process, so parallel runs never share a port.
-std::string privateLoopback()
-{
+std::string privateLoopback() {
     unsigned pid = static_cast<unsigned>(getpid());
     return "127." + std::to_string(1 + pid % 250) + "." + std::to_string((pid / 250) % 250) + ".7";
 }
 
-TEST(AdkFrameworkStream, ChangeStreamSendsTheNameInOneDatagramToPort5000)
-{
+TEST(AdkFrameworkStream, ChangeStreamSendsTheNameInOneDatagramToPort5000) {
     std::string address = privateLoopback();
     int fd = socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
     ASSERT_GE(fd, 0);
@@ -174,7 +211,7 @@ TEST(AdkFrameworkStream, ChangeStreamSendsTheNameInOneDatagramToPort5000)
     local.sin_family = AF_INET;
     local.sin_port = htons(5000);
     ASSERT_EQ(inet_pton(AF_INET, address.c_str(), &local.sin_addr), 1);
-    ASSERT_EQ(bind(fd, reinterpret_cast<sockaddr *>(&local), sizeof local), 0) << address;
+    ASSERT_EQ(bind(fd, reinterpret_cast<sockaddr*>(&local), sizeof local), 0) << address;
 
     TempDir dir("adk");
     auto s = runSession(dir, "98\nchange_stream Stream_P35\n99\n99\n0\n", {"ADK_MODULATOR_ADDRESS=" + address});
@@ -189,8 +226,7 @@ TEST(AdkFrameworkStream, ChangeStreamSendsTheNameInOneDatagramToPort5000)
     close(fd);
 }
 
-TEST(AdkFrameworkStream, UnparsableModulatorAddressEndsTheProgram)
-{
+TEST(AdkFrameworkStream, UnparsableModulatorAddressEndsTheProgram) {
     TempDir dir("adk");
     auto s = runSession(dir, "98\nchange_stream Stream_P35\n99\n99\n0\n", {"ADK_MODULATOR_ADDRESS=300.1.2.x"});
     EXPECT_EQ(s.run.exitCode, 255) << s.run.out;  // exit(-1)

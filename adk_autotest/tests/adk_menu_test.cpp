@@ -19,8 +19,7 @@ const char kOneObjective[] =
     "list_first_n_service AIIN_DB_NO_3 AISRV_FAV_GROUP_ALL 0 0 0 3 3\n"
     "@\n";
 
-TEST(AdkEntry, ExitAtFirstMenuWritesAnEmptySummary)
-{
+TEST(AdkEntry, ExitAtFirstMenuWritesAnEmptySummary) {
     TempDir dir("adk");
     auto s = runSession(dir, "99\n0\n");
     ASSERT_EQ(s.run.exitCode, 0) << s.run.out;
@@ -37,16 +36,15 @@ TEST(AdkEntry, ExitAtFirstMenuWritesAnEmptySummary)
 }
 
 struct MenuAnswerCase {
-    const char *answer;
+    const char* answer;
     bool invalidEntry;  // true: " Invalid Entry ", then the (empty) file name is run
 };
 
-void PrintTo(const MenuAnswerCase &c, std::ostream *os) { *os << c.answer; }
+void PrintTo(const MenuAnswerCase& c, std::ostream* os) { *os << c.answer; }
 
 class AdkMenuAnswer : public ::testing::TestWithParam<MenuAnswerCase> {};
 
-TEST_P(AdkMenuAnswer, IsRejected)
-{
+TEST_P(AdkMenuAnswer, IsRejected) {
     TempDir dir("adk");
     auto s = runSession(dir, std::string(GetParam().answer) + "\n99\n0\n");
     ASSERT_EQ(s.run.exitCode, 0) << s.run.out;
@@ -60,12 +58,11 @@ INSTANTIATE_TEST_SUITE_P(Answers, AdkMenuAnswer,
                          ::testing::Values(MenuAnswerCase{"0", true}, MenuAnswerCase{"abc", true},
                                            MenuAnswerCase{"11", false}, MenuAnswerCase{"97", false},
                                            MenuAnswerCase{"100", false}, MenuAnswerCase{"1234", false}),
-                         [](const ::testing::TestParamInfo<MenuAnswerCase> &info) {
+                         [](const ::testing::TestParamInfo<MenuAnswerCase>& info) {
                              return std::string("answer_") + info.param.answer;
                          });
 
-TEST(AdkMenu, InvalidAnswerRunsThePreviousFileAgain)
-{
+TEST(AdkMenu, InvalidAnswerRunsThePreviousFileAgain) {
     TempDir dir("adk");
     kavo_test::writeFile(dir.file("service_list1"), kOneObjective);
     auto s = runSession(dir, "3\n1\n0\n99\n0\n");
@@ -75,8 +72,7 @@ TEST(AdkMenu, InvalidAnswerRunsThePreviousFileAgain)
     EXPECT_NE(s.run.out.find("Summary: Total Test = 2 , Test Pass = 2 , Tes Fail = 0"), std::string::npos);
 }
 
-TEST(AdkMenu, SubMenuAnswerTakesItsWholeLine)
-{
+TEST(AdkMenu, SubMenuAnswerTakesItsWholeLine) {
     TempDir dir("adk");
     kavo_test::writeFile(dir.file("service_list2"), kOneObjective);
     auto s = runSession(dir, "3\n2 and more words\n3\n9\n99\n0\n");
@@ -88,20 +84,18 @@ TEST(AdkMenu, SubMenuAnswerTakesItsWholeLine)
     EXPECT_EQ(countOccurrences(s.run.out, " Invalid Entry "), 0u);
 }
 
-TEST(AdkMenu, ComponentItemsNameTheirFiles)
-{
+TEST(AdkMenu, ComponentItemsNameTheirFiles) {
     TempDir dir("adk");
     auto s = runSession(dir, "1\n2\n4\n2\n5\n6\n7\n8\n9\n99\n0\n");
     ASSERT_EQ(s.run.exitCode, 0) << s.run.out;
-    for (const char *cell : {"<td>channel_search</td>", "<td>channel_nav</td>", "<td>mpaa</td>", "<td>event_list</td>",
-                             "<td>eas_config</td>", "<td><B>psip</B></td>", "<td>systime_config</td>",
-                             "<td>schedule_config</td>"})
+    for (const char* cell :
+         {"<td>channel_search</td>", "<td>channel_nav</td>", "<td>mpaa</td>", "<td>event_list</td>",
+          "<td>eas_config</td>", "<td><B>psip</B></td>", "<td>systime_config</td>", "<td>schedule_config</td>"})
         EXPECT_NE(s.report.find(cell), std::string::npos) << cell;
     EXPECT_EQ(countOccurrences(s.run.out, kCannotOpen), 8u);
 }
 
-TEST(AdkSingleFunction, RunsTypedCommandsUntil99)
-{
+TEST(AdkSingleFunction, RunsTypedCommandsUntil99) {
     TempDir dir("adk");
     auto s = runSession(dir,
                         "98\n"
@@ -120,19 +114,17 @@ TEST(AdkSingleFunction, RunsTypedCommandsUntil99)
     EXPECT_EQ(countOccurrences(s.run.out, kMenuPrompt), 2u);
 }
 
-TEST(AdkCompleteAutomation, RunsThirteenFilesTwice)
-{
+TEST(AdkCompleteAutomation, RunsThirteenFilesTwice) {
     TempDir dir("adk");
-    for (const char *name : {"service_list1", "service_list2", "service_list3"})
-        adk_test::copyShippedConfig(dir, name);
+    for (const char* name : {"service_list1", "service_list2", "service_list3"}) adk_test::copyShippedConfig(dir, name);
     auto s = runSession(dir, "10\n1\n10\n0\n");
     ASSERT_EQ(s.run.exitCode, 0) << s.run.out;
-    const std::vector<std::string> order = {"channel_search", "channel_nav", "service_list1", "service_list2",
-                                            "service_list3", "mpaa", "tv_ratings", "canadian", "drrt", "service",
-                                            "event_list", "eas_config", "psip"};
+    const std::vector<std::string> order = {
+        "channel_search", "channel_nav", "service_list1", "service_list2", "service_list3", "mpaa", "tv_ratings",
+        "canadian",       "drrt",        "service",       "event_list",    "eas_config",    "psip"};
     size_t at = 0;
     for (int run = 0; run < 2; ++run)
-        for (const std::string &name : order) {
+        for (const std::string& name : order) {
             at = s.run.out.find("Configuartion File Under Test = " + name + " \n", at);
             ASSERT_NE(at, std::string::npos) << "run " << run << " " << name;
         }
@@ -147,12 +139,10 @@ TEST(AdkCompleteAutomation, RunsThirteenFilesTwice)
     // Each cycle starts the middleware afresh, so both runs give the same results.
     auto rows = adk_test::objectiveResults(s.report);
     ASSERT_EQ(rows.size() % 2, 0u);
-    for (size_t i = 0; i < rows.size() / 2; ++i)
-        EXPECT_EQ(rows[i], rows[i + rows.size() / 2]);
+    for (size_t i = 0; i < rows.size() / 2; ++i) EXPECT_EQ(rows[i], rows[i + rows.size() / 2]);
 }
 
-TEST(AdkEntry, StartFailuresAreReportedAndTheRunGoesOn)
-{
+TEST(AdkEntry, StartFailuresAreReportedAndTheRunGoesOn) {
     TempDir dir("adk");
     kavo_test::writeFile(dir.file("service_list1"), kOneObjective);
     auto s = runSession(dir, "3\n1\n99\n0\n", {"ATSC_SIM_FAULTS=platform_hal_initialize,AIFW_register_frmwrk_app_cb"});
@@ -162,8 +152,7 @@ TEST(AdkEntry, StartFailuresAreReportedAndTheRunGoesOn)
     EXPECT_NE(s.run.out.find("Summary: Total Test = 1 , Test Pass = 1 , Tes Fail = 0"), std::string::npos);
 }
 
-TEST(AdkEntry, EndOfInputEndsTheSessionWithAReport)
-{
+TEST(AdkEntry, EndOfInputEndsTheSessionWithAReport) {
     TempDir dir("adk");
     kavo_test::writeFile(dir.file("service_list1"), kOneObjective);
     auto s = runSession(dir, "3\n1\n");
@@ -172,8 +161,7 @@ TEST(AdkEntry, EndOfInputEndsTheSessionWithAReport)
     EXPECT_NE(s.report.find("</BODY>\n"), std::string::npos);
 }
 
-TEST(AdkEntry, ContinueAnswerOneStartsAnotherCycle)
-{
+TEST(AdkEntry, ContinueAnswerOneStartsAnotherCycle) {
     TempDir dir("adk");
     kavo_test::writeFile(dir.file("service_list1"), kOneObjective);
     auto s = runSession(dir, "3\n1\n99\n1\n3\n1\n99\n0\n");

@@ -13,24 +13,22 @@ namespace {
 
 using Rows = std::vector<std::pair<std::string, std::string>>;
 
-TEST(AdkServiceList, ShippedFilesGiveTheExpectedResults)
-{
+TEST(AdkServiceList, ShippedFilesGiveTheExpectedResults) {
     TempDir dir("adk");
-    for (const char *name : {"service_list1", "service_list2", "service_list3"})
-        adk_test::copyShippedConfig(dir, name);
+    for (const char* name : {"service_list1", "service_list2", "service_list3"}) adk_test::copyShippedConfig(dir, name);
     auto s = runSession(dir, "3\n1\n3\n2\n3\n3\n99\n0\n");
     ASSERT_EQ(s.run.exitCode, 0) << s.run.out;
-    const std::string &out = s.run.out;
+    const std::string& out = s.run.out;
 
     Rows rows = objectiveResults(s.report);
     ASSERT_EQ(rows.size(), 24u) << s.report;
-    for (const auto &row : rows) {
+    for (const auto& row : rows) {
         // Deleting the service on air T times deletes one service: the rest stay listed.
         std::string expected = row.first.find("Delete every service") == 0 ? "FAIL" : "PASS";
         EXPECT_EQ(row.second, expected) << row.first;
     }
     EXPECT_NE(out.find("Summary: Total Test = 24 , Test Pass = 23 , Tes Fail = 1"), std::string::npos);
-    for (const char *cell : {"<td>service_list1</td>", "<td>service_list2</td>", "<td>service_list3</td>"})
+    for (const char* cell : {"<td>service_list1</td>", "<td>service_list2</td>", "<td>service_list3</td>"})
         EXPECT_NE(s.report.find(cell), std::string::npos) << cell;
 
     // Listings and totals follow the shipped data.
@@ -59,25 +57,24 @@ TEST(AdkServiceList, ShippedFilesGiveTheExpectedResults)
 }
 
 struct FailureCase {
-    const char *name;
+    const char* name;
     std::string file;
     std::string faults;  // ATSC_SIM_FAULTS
     Rows rows;
     std::vector<std::string> console;
 };
 
-void PrintTo(const FailureCase &c, std::ostream *os) { *os << c.name; }
+void PrintTo(const FailureCase& c, std::ostream* os) { *os << c.name; }
 
 class AdkServiceListFailure : public ::testing::TestWithParam<FailureCase> {};
 
-TEST_P(AdkServiceListFailure, IsRecorded)
-{
+TEST_P(AdkServiceListFailure, IsRecorded) {
     TempDir dir("adk");
     kavo_test::writeFile(dir.file("service_list1"), GetParam().file);
     auto s = runSession(dir, "3\n1\n99\n0\n", {"ATSC_SIM_FAULTS=" + GetParam().faults});
     ASSERT_EQ(s.run.exitCode, 0) << s.run.out;
     EXPECT_EQ(objectiveResults(s.report), GetParam().rows) << s.run.out;
-    for (const std::string &text : GetParam().console)
+    for (const std::string& text : GetParam().console)
         EXPECT_NE(s.run.out.find(text), std::string::npos) << text << "\n" << s.run.out;
 }
 
@@ -86,11 +83,12 @@ const std::string kListAll = "list_first_n_service AIIN_DB_NO_3 AISRV_FAV_GROUP_
 INSTANTIATE_TEST_SUITE_P(
     Cases, AdkServiceListFailure,
     ::testing::Values(
-        FailureCase{"RefusedListingLeavesNoList",
-                    "# Refused listing\n" + kListAll + "get_service_by_no AIIN_DB_NO_3 5 1 0 0 AISRV_FAV_GROUP_ALL\n@\n",
-                    "AISRV_get_n_services",
-                    {{"Refused listing", ""}},
-                    {"First N Service Failed \n", "Please Call First N service before calling this API "}},
+        FailureCase{
+            "RefusedListingLeavesNoList",
+            "# Refused listing\n" + kListAll + "get_service_by_no AIIN_DB_NO_3 5 1 0 0 AISRV_FAV_GROUP_ALL\n@\n",
+            "AISRV_get_n_services",
+            {{"Refused listing", ""}},
+            {"First N Service Failed \n", "Please Call First N service before calling this API "}},
         FailureCase{"AskingFiveOfThreeKeepsFiveEntries",
                     "# Five of three\nlist_first_n_service AIIN_DB_NO_3 AISRV_FAV_GROUP_2 0 0 0 5 5\n"
                     "list_next_n_service AIIN_DB_NO_3 AISRV_FAV_GROUP_ALL false false 0 5 5 1\n@\n",
@@ -174,6 +172,6 @@ INSTANTIATE_TEST_SUITE_P(
                     "",
                     {{"Empty group", "PASS"}},
                     {"Test: Group  Passed 128 \n"}}),
-    [](const ::testing::TestParamInfo<FailureCase> &info) { return std::string(info.param.name); });
+    [](const ::testing::TestParamInfo<FailureCase>& info) { return std::string(info.param.name); });
 
 }  // namespace

@@ -4,14 +4,12 @@
 
 namespace adk_test {
 
-void copyShippedConfig(const kavo_test::TempDir &dir, const std::string &name)
-{
+void copyShippedConfig(const kavo_test::TempDir& dir, const std::string& name) {
     kavo_test::writeFile(dir.file(name), kavo_test::readFile(kavo_test::sourceDir() + "/adk_autotest/configs/" + name));
 }
 
-Session runSession(const kavo_test::TempDir &dir, const std::string &input, const std::vector<std::string> &env,
-                   bool fixedAddresses)
-{
+Session runSession(const kavo_test::TempDir& dir, const std::string& input, const std::vector<std::string>& env,
+                   bool fixedAddresses) {
     kavo_test::ProcessOptions options;
     options.cwd = dir.path();
     options.mergeStderr = true;
@@ -19,25 +17,21 @@ Session runSession(const kavo_test::TempDir &dir, const std::string &input, cons
     options.env.insert(options.env.end(), env.begin(), env.end());
     Session s;
     std::vector<std::string> argv = {kavo_test::binPath("adk_autotest")};
-    if (fixedAddresses)
-        argv.insert(argv.begin(), {"/usr/bin/setarch", "-R"});
+    if (fixedAddresses) argv.insert(argv.begin(), {"/usr/bin/setarch", "-R"});
     s.run = kavo_test::run(argv, input, std::chrono::seconds(60), options);
     s.report = kavo_test::readFile(dir.file("Test_Summary_ADK.html"));
     return s;
 }
 
-std::vector<std::pair<std::string, std::string>> objectiveResults(const std::string &report)
-{
+std::vector<std::pair<std::string, std::string>> objectiveResults(const std::string& report) {
     static const std::regex row(
         "<tr><td> </td><td><font face= \"Calibri\">([^<]*)</font></td>"
         "(<td bgcolor=\"#[0-9A-F]+\"><b><font face= \"Calibri\">(PASS|FAIL)</font></b></td></tr>)?");
     std::vector<std::pair<std::string, std::string>> rows;
     for (std::sregex_iterator it(report.begin(), report.end(), row), end; it != end; ++it) {
         std::string text = (*it)[1].str();
-        while (!text.empty() && (text.back() == '\n' || text.back() == ' '))
-            text.pop_back();
-        while (!text.empty() && text.front() == ' ')
-            text.erase(0, 1);
+        while (!text.empty() && (text.back() == '\n' || text.back() == ' ')) text.pop_back();
+        while (!text.empty() && text.front() == ' ') text.erase(0, 1);
         rows.emplace_back(text, (*it)[3].str());
     }
     return rows;

@@ -16,16 +16,16 @@ struct Session {
 };
 
 // Copies a shipped configuration file (adk_autotest/configs/<name>) into dir.
-void copyShippedConfig(const kavo_test::TempDir &dir, const std::string &name);
+void copyShippedConfig(const kavo_test::TempDir& dir, const std::string& name);
 
 // Runs adk_autotest in dir with `input` on standard input, the middleware on the simulated
 // clock, and `env` added to the environment.
 // With fixedAddresses the program runs without address-space randomisation (setarch -R), so
 // the file handles it prints are the same on every run.
-Session runSession(const kavo_test::TempDir &dir, const std::string &input, const std::vector<std::string> &env = {},
+Session runSession(const kavo_test::TempDir& dir, const std::string& input, const std::vector<std::string>& env = {},
                    bool fixedAddresses = false);
 
 // (objective text, "PASS" / "FAIL" / "" when the row has no status cell) per report row.
-std::vector<std::pair<std::string, std::string>> objectiveResults(const std::string &report);
+std::vector<std::pair<std::string, std::string>> objectiveResults(const std::string& report);
 
 }  // namespace adk_test

@@ -13,7 +13,7 @@
 
 #include "kavo_test_support.h"
 
-extern char **environ;
+extern char** environ;
 
 namespace {
 
@@ -25,8 +25,7 @@ struct RunCost {
 const char kSimulated[] = "simulated";
 
 // Middleware time at the end of a simulated run, as the middleware reports it on stderr.
-double simulatedMs(const std::string &err)
-{
+double simulatedMs(const std::string& err) {
     const std::string mark = "simulated clock at ";
     size_t at = err.rfind(mark);
     return at == std::string::npos ? 0 : std::stod(err.substr(at + mark.size()));
@@ -35,8 +34,7 @@ double simulatedMs(const std::string &err)
 // Runs adk_autotest in dir with `input` on standard input and its console thrown away, on
 // the simulated clock (clock "simulated") or at a time scale; measures its wall time and the
 // CPU time of the process and its threads.
-RunCost runHarness(const kavo_test::TempDir &dir, const std::string &input, const std::string &clock)
-{
+RunCost runHarness(const kavo_test::TempDir& dir, const std::string& input, const std::string& clock) {
     RunCost cost;
     kavo_test::writeFile(dir.file("input.txt"), input);
     posix_spawn_file_actions_t actions;
@@ -53,7 +51,7 @@ RunCost runHarness(const kavo_test::TempDir &dir, const std::string &input, cons
         setenv("ATSC_SIM_TIME_SCALE", clock.c_str(), 1);
     }
     std::string program = kavo_test::binPath("adk_autotest");
-    char *argv[] = {const_cast<char *>(program.c_str()), nullptr};
+    char* argv[] = {const_cast<char*>(program.c_str()), nullptr};
     auto start = std::chrono::steady_clock::now();
     pid_t pid = -1;
     if (posix_spawn(&pid, program.c_str(), &actions, nullptr, argv, environ) == 0) {
@@ -72,8 +70,8 @@ RunCost runHarness(const kavo_test::TempDir &dir, const std::string &input, cons
 }
 
 // Runs the harness once per iteration and reports its mean wall and CPU time.
-void measure(benchmark::State &state, const kavo_test::TempDir &dir, const std::string &input, const std::string &clock)
-{
+void measure(benchmark::State& state, const kavo_test::TempDir& dir, const std::string& input,
+             const std::string& clock) {
     RunCost total;
     int runs = 0;
     for (auto _ : state) {
@@ -98,23 +96,20 @@ void measure(benchmark::State &state, const kavo_test::TempDir &dir, const std::
 }
 
 // A scratch folder holding the shipped configuration files.
-void copyShippedConfigs(const kavo_test::TempDir &dir)
-{
-    for (const char *name : {"channel_nav", "service_list1", "service_list2", "service_list3", "eas_config"})
+void copyShippedConfigs(const kavo_test::TempDir& dir) {
+    for (const char* name : {"channel_nav", "service_list1", "service_list2", "service_list3", "eas_config"})
         kavo_test::writeFile(dir.file(name),
                              kavo_test::readFile(kavo_test::sourceDir() + "/adk_autotest/configs/" + name));
 }
 
-void BM_ChannelNavFile(benchmark::State &state)
-{
+void BM_ChannelNavFile(benchmark::State& state) {
     kavo_test::TempDir dir("benchadk");
     copyShippedConfigs(dir);
     measure(state, dir, "2\n99\n0\n", kSimulated);
 }
 BENCHMARK(BM_ChannelNavFile)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
 
-void BM_EasConfigFile(benchmark::State &state)
-{
+void BM_EasConfigFile(benchmark::State& state) {
     kavo_test::TempDir dir("benchadk");
     copyShippedConfigs(dir);
     measure(state, dir, "6\n99\n0\n", kSimulated);
@@ -123,19 +118,21 @@ BENCHMARK(BM_EasConfigFile)->UseManualTime()->Unit(benchmark::kMillisecond)->Ite
 
 // Complete automation (the files that exist so far), on the simulated clock and at the
 // time scale the harness ran at before.
-void BM_CompleteAutomation(benchmark::State &state, const char *clock)
-{
+void BM_CompleteAutomation(benchmark::State& state, const char* clock) {
     kavo_test::TempDir dir("benchadk");
     copyShippedConfigs(dir);
     measure(state, dir, "10\n0\n", clock);
 }
 BENCHMARK_CAPTURE(BM_CompleteAutomation, simulated, kSimulated)
-    ->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(3);
 BENCHMARK_CAPTURE(BM_CompleteAutomation, scale_0_001, "0.001")
-    ->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1);
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1);
 
-void BM_ServiceListFiles(benchmark::State &state)
-{
+void BM_ServiceListFiles(benchmark::State& state) {
     kavo_test::TempDir dir("benchadk");
     copyShippedConfigs(dir);
     measure(state, dir, "3\n1\n3\n2\n3\n3\n99\n0\n", kSimulated);
@@ -144,8 +141,7 @@ BENCHMARK(BM_ServiceListFiles)->UseManualTime()->Unit(benchmark::kMillisecond)->
 
 // Mostly waiting: the tuner-mode test holds 15 middleware seconds of pauses, plus the
 // start and end pauses, at a scale where they take about 1.4 s of real time.
-void BM_CpuWhileWaiting(benchmark::State &state)
-{
+void BM_CpuWhileWaiting(benchmark::State& state) {
     kavo_test::TempDir dir("benchadk");
     measure(state, dir, "98\ntotal_service_cable_air\n99\n99\n0\n", "0.05");
 }

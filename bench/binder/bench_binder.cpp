@@ -179,7 +179,8 @@ public:
     explicit RatioReporter(std::ostream& out) : mOut(out) { SetOutputStream(&out); }
     void ReportRuns(const std::vector<Run>& runs) override {
         for (const Run& r : runs) {
-            if (r.iterations > 0) mPerCall[r.benchmark_name()] = r.real_accumulated_time / static_cast<double>(r.iterations);
+            if (r.iterations > 0)
+                mPerCall[r.benchmark_name()] = r.real_accumulated_time / static_cast<double>(r.iterations);
         }
         ConsoleReporter::ReportRuns(runs);
     }

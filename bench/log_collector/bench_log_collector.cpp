@@ -61,6 +61,9 @@ void runCase(benchmark::State& state, bool collecting, bool rotate) {
 BENCHMARK_CAPTURE(runCase, idle_3s_passes, false, false)->Iterations(1)->UseManualTime()->Unit(benchmark::kSecond);
 BENCHMARK_CAPTURE(runCase, idle_1s_passes_r, false, true)->Iterations(1)->UseManualTime()->Unit(benchmark::kSecond);
 BENCHMARK_CAPTURE(runCase, collecting_3s_passes, true, false)->Iterations(1)->UseManualTime()->Unit(benchmark::kSecond);
-BENCHMARK_CAPTURE(runCase, collecting_1s_passes_r, true, true)->Iterations(1)->UseManualTime()->Unit(benchmark::kSecond);
+BENCHMARK_CAPTURE(runCase, collecting_1s_passes_r, true, true)
+    ->Iterations(1)
+    ->UseManualTime()
+    ->Unit(benchmark::kSecond);
 
 BENCHMARK_MAIN();

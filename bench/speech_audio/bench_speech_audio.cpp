@@ -25,23 +25,19 @@ namespace {
 
 constexpr int kChunk = 1024;
 
-std::vector<int16_t> speechLike(size_t n)
-{
+std::vector<int16_t> speechLike(size_t n) {
     std::vector<int16_t> s(n);
-    for (size_t i = 0; i < n; i++)
-        s[i] = (int16_t)(8000 * std::sin(i * 0.07) + 3000 * std::sin(i * 0.31));
+    for (size_t i = 0; i < n; i++) s[i] = (int16_t)(8000 * std::sin(i * 0.07) + 3000 * std::sin(i * 0.31));
     return s;
 }
 
-void setRealtime(benchmark::State& state)
-{
+void setRealtime(benchmark::State& state) {
     state.SetItemsProcessed(state.iterations() * kChunk);
     state.counters["x_realtime"] =
         benchmark::Counter(state.iterations() * kChunk / 16000.0, benchmark::Counter::kIsRate);
 }
 
-void BM_TTS_SRC_Proc(benchmark::State& state)
-{
+void BM_TTS_SRC_Proc(benchmark::State& state) {
     auto in = speechLike(kChunk);
     std::vector<int16_t> out(2 * 3 * kChunk);
     TTS_SRC_STATE src{};
@@ -56,8 +52,7 @@ void BM_TTS_SRC_Proc(benchmark::State& state)
 }
 BENCHMARK(BM_TTS_SRC_Proc);
 
-void BM_CopyOfTheSameOutputSize(benchmark::State& state)
-{
+void BM_CopyOfTheSameOutputSize(benchmark::State& state) {
     std::vector<int16_t> from(2 * 3 * kChunk, 1), to(2 * 3 * kChunk);
     for (auto _ : state) {
         memcpy(to.data(), from.data(), to.size() * sizeof(int16_t));
@@ -68,8 +63,7 @@ void BM_CopyOfTheSameOutputSize(benchmark::State& state)
 }
 BENCHMARK(BM_CopyOfTheSameOutputSize);
 
-void BM_Soxr16kMonoTo48kStereo(benchmark::State& state)
-{
+void BM_Soxr16kMonoTo48kStereo(benchmark::State& state) {
     auto in = speechLike(kChunk);
     soxr_error_t err;
     soxr_io_spec_t io = soxr_io_spec(SOXR_INT16_I, SOXR_INT16_I);
@@ -83,8 +77,7 @@ void BM_Soxr16kMonoTo48kStereo(benchmark::State& state)
     for (auto _ : state) {
         size_t done = 0, got = 0;
         soxr_process(soxr, in.data(), kChunk, &done, mono.data(), mono.size(), &got);
-        for (size_t i = 0; i < got; i++)
-            stereo[2 * i] = stereo[2 * i + 1] = mono[i];
+        for (size_t i = 0; i < got; i++) stereo[2 * i] = stereo[2 * i + 1] = mono[i];
         benchmark::DoNotOptimize(stereo.data());
         benchmark::ClobberMemory();
     }
@@ -96,8 +89,7 @@ BENCHMARK(BM_Soxr16kMonoTo48kStereo);
 class SaidListener : public Listener {
 public:
     void saying(sentence_id) override {}
-    void said(sentence_id) override
-    {
+    void said(sentence_id) override {
         std::lock_guard<std::mutex> lock(mMutex);
         mSaid = true;
         mCond.notify_all();
@@ -106,8 +98,7 @@ public:
     void capabilitiesChanged(sentence_id) override {}
     void verbosityChanged(sentence_id) override {}
     void propertiesChanged(sentence_id) override {}
-    bool waitSaid()
-    {
+    bool waitSaid() {
         std::unique_lock<std::mutex> lock(mMutex);
         return mCond.wait_for(lock, std::chrono::seconds(30), [&] { return mSaid; });
     }
@@ -118,16 +109,14 @@ private:
     bool mSaid = false;
 };
 
-double cpuSeconds()
-{
+double cpuSeconds() {
     struct rusage usage;
     getrusage(RUSAGE_SELF, &usage);
     return usage.ru_utime.tv_sec + usage.ru_stime.tv_sec + (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
 }
 
 // About two seconds of speech in blocks of 10000 samples, the largest the voice engine delivers.
-void BM_AudioWorkerCpuPerSecondOfSpeech(benchmark::State& state)
-{
+void BM_AudioWorkerCpuPerSecondOfSpeech(benchmark::State& state) {
     constexpr int kBlocks = 3;
     kavo_test::TempDir dir("bench_speech_audio");
     kavo_alsa_test::Config cfg;
@@ -146,16 +135,14 @@ void BM_AudioWorkerCpuPerSecondOfSpeech(benchmark::State& state)
         msg.Start();
         ALSAAudioThread audio(&msg, config);
         audio.Start();
-        while (!audio.isRunning() || !msg.isRunning())
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        while (!audio.isRunning() || !msg.isRunning()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
         PcmContainer block;
         block.mSamples = speechLike(10000);
         block.mSampleCount = 10000;
         sentence_id id{1, 1, {0, 0, 0}};
         double before = cpuSeconds();
         auto start = std::chrono::steady_clock::now();
-        for (int i = 0; i < kBlocks; i++)
-            audio.queueAudio(id, block);
+        for (int i = 0; i < kBlocks; i++) audio.queueAudio(id, block);
         audio.queueAudioFinish(id);
         listener.waitSaid();
         double cpu = cpuSeconds() - before;

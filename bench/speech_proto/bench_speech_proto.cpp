@@ -35,8 +35,7 @@ struct Service {
         config.pcms.push_back({"kavo_out", dir.file("out.wav"), "", "", 1});
         std::string alsa = kavo_alsa_test::writeConfig(dir.file("asound.conf"), config);
         process = std::make_unique<Process>(
-            std::vector<std::string>{binPath("speech_service"), "-p", buildDir() + "/share/tts",
-                                     "-a", "kavo_out"},
+            std::vector<std::string>{binPath("speech_service"), "-p", buildDir() + "/share/tts", "-a", "kavo_out"},
             ProcessOptions{{"QTTS_RUNTIME_DIR=" + runtime, alsa}, dir.path(), true});
         ok = process->waitForOutput("[Setting option]", 10s);
         setenv("QTTS_RUNTIME_DIR", runtime.c_str(), 1);
@@ -87,8 +86,7 @@ void BM_SayToSaying(benchmark::State& state) {
         auto t0 = Clock::now();
         qtts_say(handle, &s);
         std::unique_lock<std::mutex> lock(gMutex);
-        if (!gCond.wait_for(lock, 5s, [&] { return gLastSaying == mid; }))
-            return state.SkipWithError("no saying");
+        if (!gCond.wait_for(lock, 5s, [&] { return gLastSaying == mid; })) return state.SkipWithError("no saying");
         double elapsed = std::chrono::duration<double, std::milli>(Clock::now() - t0).count();
         state.SetIterationTime(elapsed / 1000);
         ms.push_back(elapsed);

@@ -34,17 +34,14 @@ using Clock = std::chrono::steady_clock;
 
 const char* kTenWords = "Please turn the volume down a little before the news starts.";
 
-std::string text600()
-{
+std::string text600() {
     std::string text;
     const char* sentence = "The evening news follows the weather report, and then a film about the sea. ";
-    while (text.size() < 600)
-        text += sentence;
+    while (text.size() < 600) text += sentence;
     return text.substr(0, 600);
 }
 
-double processCpuSeconds()
-{
+double processCpuSeconds() {
     timespec ts;
     clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &ts);
     return ts.tv_sec + ts.tv_nsec / 1e9;
@@ -55,11 +52,9 @@ std::string dataDir() { return kavo_test::sourceDir() + "/platform/vtapi/ttsdata
 constexpr int kAudibleLevel = 64;
 
 // Index of the first sample of at least kAudibleLevel, -1 when none.
-long firstAudible(const int16_t* samples, long count)
-{
+long firstAudible(const int16_t* samples, long count) {
     for (long i = 0; i < count; i++)
-        if (std::abs(samples[i]) >= kAudibleLevel)
-            return i;
+        if (std::abs(samples[i]) >= kAudibleLevel) return i;
     return -1;
 }
 
@@ -67,8 +62,7 @@ long firstAudible(const int16_t* samples, long count)
 class InstantAudio : public AudioThread {
 public:
     InstantAudio(MessageThread* msg, _tts_config* config) : AudioThread("BenchAudio", msg, config) {}
-    int device_init(int, int) override
-    {
+    int device_init(int, int) override {
         if (mDevice == nullptr) {
             mDevice = this;
             opened = true;
@@ -78,14 +72,12 @@ public:
         }
         return 1;
     }
-    int device_deinit() override
-    {
+    int device_deinit() override {
         mDevice = nullptr;
         opened = false;
         return 1;
     }
-    int device_write(const void* samples, int count, int* status) override
-    {
+    int device_write(const void* samples, int count, int* status) override {
         *status = 0;
         if (audibleAt < 0) {
             long at = firstAudible(static_cast<const int16_t*>(samples), count);
@@ -103,14 +95,12 @@ public:
 
 class SaidCounter : public Listener {
 public:
-    void said(sentence_id) override
-    {
+    void said(sentence_id) override {
         std::lock_guard<std::mutex> lock(mLock);
         ++mSaid;
         mCond.notify_all();
     }
-    void waitSaid(int n)
-    {
+    void waitSaid(int n) {
         std::unique_lock<std::mutex> lock(mLock);
         mCond.wait(lock, [&] { return mSaid >= n; });
     }
@@ -128,16 +118,13 @@ private:
 
 // ---- eSpeak NG alone ----
 
-double percentile(std::vector<double> v, double p)
-{
-    if (v.empty())
-        return 0;
+double percentile(std::vector<double> v, double p) {
+    if (v.empty()) return 0;
     std::sort(v.begin(), v.end());
     return v[std::min(v.size() - 1, static_cast<size_t>(p * v.size()))];
 }
 
-void audibleCounters(benchmark::State& state, const std::vector<double>& ms)
-{
+void audibleCounters(benchmark::State& state, const std::vector<double>& ms) {
     state.counters["audible_median_ms"] = percentile(ms, 0.5);
     state.counters["audible_p90_ms"] = percentile(ms, 0.9);
 }
@@ -150,34 +137,27 @@ struct EngineRun {
 };
 EngineRun* gRun = nullptr;
 
-int onChunk(short* samples, int count, espeak_EVENT*)
-{
-    if (samples == nullptr || count <= 0)
-        return 0;
-    if (gRun->samples == 0)
-        gRun->first = Clock::now();
+int onChunk(short* samples, int count, espeak_EVENT*) {
+    if (samples == nullptr || count <= 0) return 0;
+    if (gRun->samples == 0) gRun->first = Clock::now();
     if (gRun->audibleAt < 0) {
         long at = firstAudible(samples, count);
-        if (at >= 0)
-            gRun->audibleAt = gRun->samples + at;
+        if (at >= 0) gRun->audibleAt = gRun->samples + at;
     }
     gRun->samples += count;
     return gRun->stopAtAudible && gRun->audibleAt >= 0 ? 1 : 0;
 }
 
-void initEngineAlone()
-{
+void initEngineAlone() {
     static bool done = false;
-    if (done)
-        return;
+    if (done) return;
     espeak_ng_InitializePath(nullptr);
     espeak_ng_Initialize(nullptr);
     espeak_ng_InitializeOutput(ENOUTPUT_MODE_SYNCHRONOUS, 40, nullptr);
     done = true;
 }
 
-void speakAlone(EngineRun& run, const std::string& text)
-{
+void speakAlone(EngineRun& run, const std::string& text) {
     espeak_SetSynthCallback(onChunk);
     espeak_ng_SetVoiceByName("en-us");
     espeak_ng_SetParameter(espeakRATE, 170, 0);
@@ -186,8 +166,7 @@ void speakAlone(EngineRun& run, const std::string& text)
     gRun = nullptr;
 }
 
-void EngineAloneFirstChunk(benchmark::State& state)
-{
+void EngineAloneFirstChunk(benchmark::State& state) {
     initEngineAlone();
     std::vector<double> audible;
     for (auto _ : state) {
@@ -203,8 +182,7 @@ void EngineAloneFirstChunk(benchmark::State& state)
 }
 BENCHMARK(EngineAloneFirstChunk)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(50);
 
-void EngineAloneRealTimeFactor(benchmark::State& state)
-{
+void EngineAloneRealTimeFactor(benchmark::State& state) {
     initEngineAlone();
     std::string text = text600();
     double audioSeconds = 0, cpu = 0;
@@ -222,8 +200,7 @@ BENCHMARK(EngineAloneRealTimeFactor)->Unit(benchmark::kMillisecond)->Iterations(
 
 // ---- the kit (registered after the engine alone: the kit then initialises the engine last) ----
 
-void SayToFirstBlock(benchmark::State& state)
-{
+void SayToFirstBlock(benchmark::State& state) {
     tts_log_setLevel(1);
     std::string data = dataDir();
     _tts_config config[TTS_CONFIG_COUNT];
@@ -242,8 +219,7 @@ void SayToFirstBlock(benchmark::State& state)
     std::vector<double> audible;
     for (auto _ : state) {
         // From an idle device: the previous sentence's burst has ended.
-        while (audio.opened)
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        while (audio.opened) std::this_thread::sleep_for(std::chrono::milliseconds(1));
         audio.firstBlock = Clock::time_point{};
         audio.audibleAt = -1;
         Clock::time_point start = Clock::now();
@@ -257,9 +233,7 @@ void SayToFirstBlock(benchmark::State& state)
 }
 BENCHMARK(SayToFirstBlock)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(50);
 
-
-void KitRealTimeFactor(benchmark::State& state)
-{
+void KitRealTimeFactor(benchmark::State& state) {
     std::string pathFile = dataDir() + "/data/vtpath.ini";
     VTAPI_Init4Embedded(pathFile.c_str());
     VTAPI_ENGINE* engine = VTAPI_GetEngine("paul", "m16");

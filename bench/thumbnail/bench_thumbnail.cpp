@@ -20,27 +20,51 @@ struct Clip {
     kavo_test::TempDir dir{"bench_thumbnail"};
     std::string path = dir.file("clip.mkv");
     bool ok = false;
-    Clip()
-    {
-        auto r = kavo_test::run(
-            {"/usr/bin/gst-launch-1.0", "-q", "videotestsrc", "num-buffers=300", "pattern=ball", "!",
-             "video/x-raw,width=640,height=360,framerate=30/1", "!", "x264enc", "speed-preset=ultrafast",
-             "key-int-max=30", "!", "h264parse", "!", "queue", "!", "mux.", "audiotestsrc", "num-buffers=431",
-             "samplesperbuffer=1024", "!", "audio/x-raw,rate=44100,channels=2", "!", "vorbisenc", "!", "queue", "!",
-             "mux.", "matroskamux", "name=mux", "!", "filesink", "location=" + path},
-            "", 120s);
+    Clip() {
+        auto r = kavo_test::run({"/usr/bin/gst-launch-1.0",
+                                 "-q",
+                                 "videotestsrc",
+                                 "num-buffers=300",
+                                 "pattern=ball",
+                                 "!",
+                                 "video/x-raw,width=640,height=360,framerate=30/1",
+                                 "!",
+                                 "x264enc",
+                                 "speed-preset=ultrafast",
+                                 "key-int-max=30",
+                                 "!",
+                                 "h264parse",
+                                 "!",
+                                 "queue",
+                                 "!",
+                                 "mux.",
+                                 "audiotestsrc",
+                                 "num-buffers=431",
+                                 "samplesperbuffer=1024",
+                                 "!",
+                                 "audio/x-raw,rate=44100,channels=2",
+                                 "!",
+                                 "vorbisenc",
+                                 "!",
+                                 "queue",
+                                 "!",
+                                 "mux.",
+                                 "matroskamux",
+                                 "name=mux",
+                                 "!",
+                                 "filesink",
+                                 "location=" + path},
+                                "", 120s);
         ok = r.exitCode == 0;
     }
 };
 
-const Clip& clip()
-{
+const Clip& clip() {
     static Clip c;
     return c;
 }
 
-void BM_VideoThumbnail_library(benchmark::State& state)
-{
+void BM_VideoThumbnail_library(benchmark::State& state) {
     if (!clip().ok) {
         state.SkipWithError("could not make the clip");
         return;
@@ -55,8 +79,7 @@ void BM_VideoThumbnail_library(benchmark::State& state)
 }
 
 // Paused pipeline, one seek to a tenth of the length, the prerolled frame taken.
-bool plainPipelineFrame(const std::string& uri)
-{
+bool plainPipelineFrame(const std::string& uri) {
     GError* error = nullptr;
     std::string description = "uridecodebin uri=" + uri +
                               " ! videoconvert ! videoscale ! video/x-raw,format=RGB,width=168,height=94,"
@@ -78,16 +101,14 @@ bool plainPipelineFrame(const std::string& uri)
     }
     GstSample* sample = ok ? gst_app_sink_try_pull_preroll(GST_APP_SINK(sink), 10 * GST_SECOND) : nullptr;
     ok = sample != nullptr;
-    if (sample)
-        gst_sample_unref(sample);
+    if (sample) gst_sample_unref(sample);
     gst_element_set_state(pipeline, GST_STATE_NULL);
     gst_object_unref(sink);
     gst_object_unref(pipeline);
     return ok;
 }
 
-void BM_VideoThumbnail_plainPipeline(benchmark::State& state)
-{
+void BM_VideoThumbnail_plainPipeline(benchmark::State& state) {
     if (!clip().ok) {
         state.SkipWithError("could not make the clip");
         return;

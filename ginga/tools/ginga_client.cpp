@@ -40,7 +40,9 @@ void say(const char* fmt, ...) {
     fflush(stdout);
 }
 
-void onSvc(GINGA_NW_SVC_SELECT_T* s, void*) { say("NOTIFY svc_change svl=%u rec=%u\n", s->ui2_svl_id, s->ui2_svl_rec_id); }
+void onSvc(GINGA_NW_SVC_SELECT_T* s, void*) {
+    say("NOTIFY svc_change svl=%u rec=%u\n", s->ui2_svl_id, s->ui2_svl_rec_id);
+}
 void onAppList(GINGA_APP_LIST_STATE_T cond, UINT32 n, GINGA_APP_INFO_T* list, void*) {
     std::string ids;
     for (UINT32 i = 0; i < n && i < GINGA_APP_LIST_MAX; ++i) ids += std::string(" ") + list[i].s_id;
@@ -124,13 +126,20 @@ bool execute(GingaClient& c, const std::string& line) {
         say("reply done\n");
         return true;
     }
-    if (cmd == "load") r = c.c_ginga_load(nullptr, nullptr);
-    else if (cmd == "init") r = c.c_ginga_initialize(nullptr, nullptr);
-    else if (cmd == "active") r = c.c_ginga_active(nullptr, nullptr);
-    else if (cmd == "deactive") r = c.c_ginga_deactive(nullptr, nullptr);
-    else if (cmd == "uninit") r = c.c_ginga_uninitialize(nullptr, nullptr);
-    else if (cmd == "unload") r = c.c_ginga_unload(nullptr, nullptr);
-    else if (cmd == "state") r = c.c_ginga_get_state();
+    if (cmd == "load")
+        r = c.c_ginga_load(nullptr, nullptr);
+    else if (cmd == "init")
+        r = c.c_ginga_initialize(nullptr, nullptr);
+    else if (cmd == "active")
+        r = c.c_ginga_active(nullptr, nullptr);
+    else if (cmd == "deactive")
+        r = c.c_ginga_deactive(nullptr, nullptr);
+    else if (cmd == "uninit")
+        r = c.c_ginga_uninitialize(nullptr, nullptr);
+    else if (cmd == "unload")
+        r = c.c_ginga_unload(nullptr, nullptr);
+    else if (cmd == "state")
+        r = c.c_ginga_get_state();
     else if (cmd == "apps") {
         GINGA_APP_INFO_T list[GINGA_APP_LIST_MAX];
         memset(list, 0, sizeof list);

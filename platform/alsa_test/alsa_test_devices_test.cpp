@@ -18,27 +18,25 @@ namespace {
 
 class AlsaTestDevices : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
+    void SetUp() override {
         kavo_alsa_test::Config cfg;
         cfg.pcms.push_back({"kt_out", dir.file("out.wav"), dir.file("events.log"), dir.file("faults")});
-        cfg.ctls.push_back({"kt_ui", dir.file("ui.state"), dir.file("ui.log"),
+        cfg.ctls.push_back({"kt_ui",
+                            dir.file("ui.state"),
+                            dir.file("ui.log"),
                             {{"channel0_vol", 2, 0, 255, 255}, {"main out gain", 1, 0, 100, 100}}});
         cfg.files.push_back({"kt_file", dir.file("file.wav")});
         std::string env = kavo_alsa_test::writeConfig(dir.file("asound.conf"), cfg);
         ASSERT_FALSE(env.empty());
         setenv("ALSA_CONFIG_PATH", env.substr(env.find('=') + 1).c_str(), 1);
     }
-    void TearDown() override
-    {
-        if (pcm)
-            snd_pcm_close(pcm);
+    void TearDown() override {
+        if (pcm) snd_pcm_close(pcm);
         snd_config_update_free_global();
     }
 
     int open(const char* name = "kt_out", snd_pcm_access_t access = SND_PCM_ACCESS_RW_INTERLEAVED,
-             unsigned latencyUs = 64000)
-    {
+             unsigned latencyUs = 64000) {
         int err = snd_pcm_open(&pcm, name, SND_PCM_STREAM_PLAYBACK, 0);
         if (err < 0) {
             pcm = nullptr;
@@ -47,8 +45,7 @@ protected:
         return snd_pcm_set_params(pcm, SND_PCM_FORMAT_S16_LE, access, 2, 48000, 1, latencyUs);
     }
     // A stereo ramp that never repeats within a test, so any lost or doubled frame shows.
-    static std::vector<int16_t> signal(size_t frames, size_t from = 0)
-    {
+    static std::vector<int16_t> signal(size_t frames, size_t from = 0) {
         std::vector<int16_t> s(frames * 2);
         for (size_t i = 0; i < frames; i++) {
             s[2 * i] = (int16_t)((from + i) % 30000);
@@ -59,25 +56,20 @@ protected:
     snd_pcm_sframes_t write(const std::vector<int16_t>& s) { return snd_pcm_writei(pcm, s.data(), s.size() / 2); }
     // Writes everything, recovering from underruns as a player does: a loaded machine may
     // starve the device between two writes, and the record must still be exact.
-    bool writeAll(const std::vector<int16_t>& s, bool mmap = false)
-    {
+    bool writeAll(const std::vector<int16_t>& s, bool mmap = false) {
         size_t done = 0, frames = s.size() / 2;
         while (done < frames) {
             snd_pcm_sframes_t n = mmap ? snd_pcm_mmap_writei(pcm, s.data() + 2 * done, frames - done)
                                        : snd_pcm_writei(pcm, s.data() + 2 * done, frames - done);
-            if (n == -EPIPE && snd_pcm_recover(pcm, (int)n, 1) == 0)
-                continue;
-            if (n < 0)
-                return false;
+            if (n == -EPIPE && snd_pcm_recover(pcm, (int)n, 1) == 0) continue;
+            if (n < 0) return false;
             done += (size_t)n;
         }
         return true;
     }
-    bool hasEvent(const std::string& what)
-    {
+    bool hasEvent(const std::string& what) {
         for (const auto& e : readEvents(dir.file("events.log")))
-            if (e.what == what)
-                return true;
+            if (e.what == what) return true;
         return false;
     }
 
@@ -87,8 +79,7 @@ protected:
 
 class PacedPlayback : public AlsaTestDevices, public ::testing::WithParamInterface<snd_pcm_access_t> {};
 
-TEST_P(PacedPlayback, PlaysAtRealTimeAndRecordsExactlyWhatItGot)
-{
+TEST_P(PacedPlayback, PlaysAtRealTimeAndRecordsExactlyWhatItGot) {
     const bool mmap = GetParam() == SND_PCM_ACCESS_MMAP_INTERLEAVED;
     ASSERT_EQ(0, open("kt_out", GetParam()));
     auto start = std::chrono::steady_clock::now();
@@ -116,8 +107,7 @@ TEST_P(PacedPlayback, PlaysAtRealTimeAndRecordsExactlyWhatItGot)
 INSTANTIATE_TEST_SUITE_P(Access, PacedPlayback,
                          ::testing::Values(SND_PCM_ACCESS_RW_INTERLEAVED, SND_PCM_ACCESS_MMAP_INTERLEAVED));
 
-TEST_F(AlsaTestDevices, LaterOpensAppendToTheRecordWhileTheFormatStays)
-{
+TEST_F(AlsaTestDevices, LaterOpensAppendToTheRecordWhileTheFormatStays) {
     for (int burst = 0; burst < 2; burst++) {
         ASSERT_EQ(0, open());
         ASSERT_TRUE(writeAll(signal(4800, burst * 4800)));
@@ -130,14 +120,13 @@ TEST_F(AlsaTestDevices, LaterOpensAppendToTheRecordWhileTheFormatStays)
 
 struct Fault {
     const char* rule;
-    int openResult;     // from snd_pcm_open + snd_pcm_set_params
-    int writeResult;    // of the first write after opening
+    int openResult;   // from snd_pcm_open + snd_pcm_set_params
+    int writeResult;  // of the first write after opening
 };
 
 class InjectedFault : public AlsaTestDevices, public ::testing::WithParamInterface<Fault> {};
 
-TEST_P(InjectedFault, FailsOnceAsToldThenWorks)
-{
+TEST_P(InjectedFault, FailsOnceAsToldThenWorks) {
     ASSERT_TRUE(kavo_test::writeFile(dir.file("faults"), std::string(GetParam().rule) + "\n"));
     int err = open();
     EXPECT_EQ(GetParam().openResult, err);
@@ -161,12 +150,9 @@ TEST_P(InjectedFault, FailsOnceAsToldThenWorks)
 }
 
 INSTANTIATE_TEST_SUITE_P(Rules, InjectedFault,
-                         ::testing::Values(Fault{"open ENODEV", -ENODEV, 0},
-                                           Fault{"hw_params EINVAL", -EINVAL, 0},
-                                           Fault{"write EPIPE", 0, -EPIPE},
-                                           Fault{"write EAGAIN", 0, -EAGAIN},
-                                           Fault{"write EIO", 0, -EIO},
-                                           Fault{"write -5", 0, -EIO}),
+                         ::testing::Values(Fault{"open ENODEV", -ENODEV, 0}, Fault{"hw_params EINVAL", -EINVAL, 0},
+                                           Fault{"write EPIPE", 0, -EPIPE}, Fault{"write EAGAIN", 0, -EAGAIN},
+                                           Fault{"write EIO", 0, -EIO}, Fault{"write -5", 0, -EIO}),
                          [](const ::testing::TestParamInfo<Fault>& info) {
                              std::string name;
                              for (const char* c = info.param.rule; *c; c++)
@@ -174,8 +160,7 @@ INSTANTIATE_TEST_SUITE_P(Rules, InjectedFault,
                              return name;
                          });
 
-TEST_F(AlsaTestDevices, PassCountLetsEarlierWritesThrough)
-{
+TEST_F(AlsaTestDevices, PassCountLetsEarlierWritesThrough) {
     ASSERT_TRUE(kavo_test::writeFile(dir.file("faults"), "write EIO 2\n"));
     ASSERT_EQ(0, open());
     EXPECT_EQ(100, write(signal(100)));
@@ -184,8 +169,7 @@ TEST_F(AlsaTestDevices, PassCountLetsEarlierWritesThrough)
     EXPECT_EQ(100, write(signal(100, 200)));
 }
 
-TEST_F(AlsaTestDevices, PauseHoldsThePositionAndKeepsTheQueuedAudio)
-{
+TEST_F(AlsaTestDevices, PauseHoldsThePositionAndKeepsTheQueuedAudio) {
     // a 200 ms buffer: still well filled when the test pauses it
     ASSERT_EQ(0, open("kt_out", SND_PCM_ACCESS_RW_INTERLEAVED, 200000));
     snd_pcm_hw_params_t* hw;
@@ -208,8 +192,7 @@ TEST_F(AlsaTestDevices, PauseHoldsThePositionAndKeepsTheQueuedAudio)
     EXPECT_TRUE(hasEvent("resume"));
 }
 
-TEST_F(AlsaTestDevices, RunningDryIsAnUnderrun)
-{
+TEST_F(AlsaTestDevices, RunningDryIsAnUnderrun) {
     ASSERT_EQ(0, open());
     ASSERT_EQ(480, write(signal(480)));
     ASSERT_EQ(0, snd_pcm_start(pcm));
@@ -219,12 +202,10 @@ TEST_F(AlsaTestDevices, RunningDryIsAnUnderrun)
     EXPECT_TRUE(hasEvent("xrun"));
 }
 
-TEST_F(AlsaTestDevices, MixerKeepsAndLogsEveryWrite)
-{
+TEST_F(AlsaTestDevices, MixerKeepsAndLogsEveryWrite) {
     auto setVolume = [](long left, long right) {
         snd_hctl_t* hctl = nullptr;
-        if (snd_hctl_open(&hctl, "kt_ui", 0) < 0 || snd_hctl_load(hctl) < 0)
-            return -1000;
+        if (snd_hctl_open(&hctl, "kt_ui", 0) < 0 || snd_hctl_load(hctl) < 0) return -1000;
         snd_ctl_elem_id_t* id;
         snd_ctl_elem_id_alloca(&id);
         snd_ctl_elem_id_set_interface(id, SND_CTL_ELEM_IFACE_MIXER);
@@ -251,8 +232,7 @@ TEST_F(AlsaTestDevices, MixerKeepsAndLogsEveryWrite)
     EXPECT_NE(std::string::npos, kavo_test::readFile(dir.file("ui.state")).find("main out gain=100\n"));
 }
 
-TEST_F(AlsaTestDevices, FileDeviceWritesAWav)
-{
+TEST_F(AlsaTestDevices, FileDeviceWritesAWav) {
     ASSERT_EQ(0, open("kt_file"));
     auto s = signal(4800);
     ASSERT_TRUE(writeAll(s));

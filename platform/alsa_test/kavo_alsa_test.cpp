@@ -11,12 +11,10 @@ namespace {
 
 const char* kSystemConfig = "/usr/share/alsa/alsa.conf";
 
-std::string quoted(const std::string& text)
-{
+std::string quoted(const std::string& text) {
     std::string out = "\"";
     for (char c : text) {
-        if (c == '"' || c == '\\')
-            out += '\\';
+        if (c == '"' || c == '\\') out += '\\';
         out += c;
     }
     return out + "\"";
@@ -27,8 +25,7 @@ uint16_t le16(const unsigned char* p) { return (uint16_t)(p[0] | p[1] << 8); }
 
 }  // namespace
 
-std::string configText(const Config& config)
-{
+std::string configText(const Config& config) {
     std::string dir = config.pluginDir.empty() ? KAVO_ALSA_PLUGIN_DIR : config.pluginDir;
     std::ostringstream out;
     out << "# Private test configuration: read after the system one through ALSA_CONFIG_PATH.\n";
@@ -60,24 +57,20 @@ std::string configText(const Config& config)
     return out.str();
 }
 
-std::string writeConfig(const std::string& path, const Config& config)
-{
+std::string writeConfig(const std::string& path, const Config& config) {
     std::ofstream out(path, std::ios::trunc);
     out << configText(config);
     out.close();
-    if (!out)
-        return "";
+    if (!out) return "";
     return std::string("ALSA_CONFIG_PATH=") + kSystemConfig + ":" + path;
 }
 
-Wav readWav(const std::string& path)
-{
+Wav readWav(const std::string& path) {
     Wav wav;
     std::ifstream in(path, std::ios::binary);
     std::string data((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     const unsigned char* p = reinterpret_cast<const unsigned char*>(data.data());
-    if (data.size() < 12 || memcmp(p, "RIFF", 4) || memcmp(p + 8, "WAVE", 4))
-        return wav;
+    if (data.size() < 12 || memcmp(p, "RIFF", 4) || memcmp(p + 8, "WAVE", 4)) return wav;
     // walk the chunks: "fmt " then "data" (ALSA's file device may add others)
     size_t pos = 12;
     while (pos + 8 <= data.size()) {
@@ -104,8 +97,7 @@ Wav readWav(const std::string& path)
     return wav;
 }
 
-std::vector<Event> readEvents(const std::string& path)
-{
+std::vector<Event> readEvents(const std::string& path) {
     std::vector<Event> events;
     std::ifstream in(path);
     std::string line;
@@ -114,27 +106,23 @@ std::vector<Event> readEvents(const std::string& path)
         e.line = line;
         e.what = line.substr(0, line.find(' '));
         size_t f = line.rfind(" frame=");
-        if (f != std::string::npos)
-            e.frame = std::stoull(line.substr(f + 7));
+        if (f != std::string::npos) e.frame = std::stoull(line.substr(f + 7));
         events.push_back(e);
     }
     return events;
 }
 
-std::vector<std::vector<long>> readMixerLog(const std::string& path, const std::string& control)
-{
+std::vector<std::vector<long>> readMixerLog(const std::string& path, const std::string& control) {
     std::vector<std::vector<long>> writes;
     std::ifstream in(path);
     std::string line;
     while (std::getline(in, line)) {
         size_t eq = line.rfind('=');
-        if (eq == std::string::npos || line.compare(0, eq, control) != 0 || eq != control.size())
-            continue;
+        if (eq == std::string::npos || line.compare(0, eq, control) != 0 || eq != control.size()) continue;
         std::vector<long> values;
         std::istringstream rest(line.substr(eq + 1));
         std::string v;
-        while (std::getline(rest, v, ','))
-            values.push_back(std::stol(v));
+        while (std::getline(rest, v, ',')) values.push_back(std::stol(v));
         writes.push_back(values);
     }
     return writes;

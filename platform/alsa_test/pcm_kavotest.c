@@ -22,26 +22,23 @@ struct kt_pcm {
     struct kt_faults faults;
     struct kt_wav wav;
     int events_fd;
-    unsigned speed;             /* playback clock runs this many times faster than real time */
-    uint64_t written;           /* frames accepted since the last prepare */
-    struct timespec started;    /* clock origin of the running stream (pauses shift it) */
+    unsigned speed;          /* playback clock runs this many times faster than real time */
+    uint64_t written;        /* frames accepted since the last prepare */
+    struct timespec started; /* clock origin of the running stream (pauses shift it) */
     struct timespec paused_at;
     int running, paused, xrun;
     unsigned frame_bytes;
 };
 
-static uint64_t elapsed_ns(const struct timespec* from, const struct timespec* to)
-{
+static uint64_t elapsed_ns(const struct timespec* from, const struct timespec* to) {
     int64_t ns = (int64_t)(to->tv_sec - from->tv_sec) * 1000000000LL + (to->tv_nsec - from->tv_nsec);
     return ns > 0 ? (uint64_t)ns : 0;
 }
 
 /* Frames the simulated card has played since start. */
-static uint64_t played_frames(struct kt_pcm* pcm)
-{
+static uint64_t played_frames(struct kt_pcm* pcm) {
     struct timespec now;
-    if (!pcm->running)
-        return 0;
+    if (!pcm->running) return 0;
     if (pcm->paused)
         now = pcm->paused_at;
     else
@@ -50,33 +47,26 @@ static uint64_t played_frames(struct kt_pcm* pcm)
 }
 
 static void log_event(struct kt_pcm* pcm, const char* fmt, ...) __attribute__((format(printf, 2, 3)));
-static void log_event(struct kt_pcm* pcm, const char* fmt, ...)
-{
+static void log_event(struct kt_pcm* pcm, const char* fmt, ...) {
     char line[256];
     va_list ap;
     int n;
-    if (pcm->events_fd < 0)
-        return;
+    if (pcm->events_fd < 0) return;
     va_start(ap, fmt);
     n = vsnprintf(line, sizeof line - 32, fmt, ap);
     va_end(ap);
     n += snprintf(line + n, sizeof line - n, " frame=%llu\n", (unsigned long long)kt_wav_frames(&pcm->wav));
-    if (write(pcm->events_fd, line, (size_t)n) < 0) {
-        /* the log is a test aid; playback goes on without it */
-    }
+    if (write(pcm->events_fd, line, (size_t)n) < 0) { /* the log is a test aid; playback goes on without it */ }
 }
 
 /* Returns the error a configured fault gives this event, 0 when none. */
-static int fault(struct kt_pcm* pcm, const char* event)
-{
+static int fault(struct kt_pcm* pcm, const char* event) {
     int err = kt_faults_take(&pcm->faults, event);
-    if (err)
-        log_event(pcm, "fault %s %d", event, err);
+    if (err) log_event(pcm, "fault %s %d", event, err);
     return err;
 }
 
-static int kt_start(snd_pcm_ioplug_t* io)
-{
+static int kt_start(snd_pcm_ioplug_t* io) {
     struct kt_pcm* pcm = io->private_data;
     clock_gettime(CLOCK_MONOTONIC, &pcm->started);
     pcm->running = 1;
@@ -85,20 +75,17 @@ static int kt_start(snd_pcm_ioplug_t* io)
     return 0;
 }
 
-static int kt_stop(snd_pcm_ioplug_t* io)
-{
+static int kt_stop(snd_pcm_ioplug_t* io) {
     struct kt_pcm* pcm = io->private_data;
     pcm->running = 0;
     log_event(pcm, "stop");
     return 0;
 }
 
-static snd_pcm_sframes_t kt_pointer(snd_pcm_ioplug_t* io)
-{
+static snd_pcm_sframes_t kt_pointer(snd_pcm_ioplug_t* io) {
     struct kt_pcm* pcm = io->private_data;
     uint64_t played = played_frames(pcm);
-    if (pcm->xrun)
-        return -EPIPE;
+    if (pcm->xrun) return -EPIPE;
     if (played >= pcm->written && pcm->running) {
         if (io->state != SND_PCM_STATE_DRAINING) {
             /* the card ran dry: an underrun, as a real one reports it */
@@ -112,8 +99,7 @@ static snd_pcm_sframes_t kt_pointer(snd_pcm_ioplug_t* io)
 }
 
 static snd_pcm_sframes_t kt_transfer(snd_pcm_ioplug_t* io, const snd_pcm_channel_area_t* areas,
-                                     snd_pcm_uframes_t offset, snd_pcm_uframes_t size)
-{
+                                     snd_pcm_uframes_t offset, snd_pcm_uframes_t size) {
     struct kt_pcm* pcm = io->private_data;
     int err = fault(pcm, "write");
     if (err) {
@@ -131,37 +117,31 @@ static snd_pcm_sframes_t kt_transfer(snd_pcm_ioplug_t* io, const snd_pcm_channel
     return (snd_pcm_sframes_t)size;
 }
 
-static int kt_hw_params(snd_pcm_ioplug_t* io, snd_pcm_hw_params_t* params)
-{
+static int kt_hw_params(snd_pcm_ioplug_t* io, snd_pcm_hw_params_t* params) {
     struct kt_pcm* pcm = io->private_data;
     int err = fault(pcm, "hw_params");
     (void)params;
-    if (err)
-        return err;
+    if (err) return err;
     pcm->frame_bytes = (unsigned)(snd_pcm_format_physical_width(io->format) / 8 * io->channels);
-    if (kt_wav_begin(&pcm->wav, io->format, io->channels, io->rate) < 0)
-        return -EIO;
+    if (kt_wav_begin(&pcm->wav, io->format, io->channels, io->rate) < 0) return -EIO;
     log_event(pcm, "hw_params format=%s channels=%u rate=%u access=%s period=%lu buffer=%lu",
               snd_pcm_format_name(io->format), io->channels, io->rate, snd_pcm_access_name(io->access),
               (unsigned long)io->period_size, (unsigned long)io->buffer_size);
     return 0;
 }
 
-static int kt_prepare(snd_pcm_ioplug_t* io)
-{
+static int kt_prepare(snd_pcm_ioplug_t* io) {
     struct kt_pcm* pcm = io->private_data;
     struct itimerspec tick;
     int err = fault(pcm, "prepare");
-    if (err)
-        return err;
+    if (err) return err;
     pcm->written = 0;
     pcm->running = 0;
     pcm->paused = 0;
     pcm->xrun = 0;
     /* wake pollers once per period of played audio */
     uint64_t ns = (uint64_t)io->period_size * 1000000000ULL / io->rate / pcm->speed;
-    if (ns < 1000000)
-        ns = 1000000;
+    if (ns < 1000000) ns = 1000000;
     tick.it_interval.tv_sec = (time_t)(ns / 1000000000ULL);
     tick.it_interval.tv_nsec = (long)(ns % 1000000000ULL);
     tick.it_value = tick.it_interval;
@@ -171,16 +151,13 @@ static int kt_prepare(snd_pcm_ioplug_t* io)
 }
 
 /* Returns once everything written has been played, as a card draining its buffer. */
-static int kt_drain(snd_pcm_ioplug_t* io)
-{
+static int kt_drain(snd_pcm_ioplug_t* io) {
     struct kt_pcm* pcm = io->private_data;
     log_event(pcm, "drain");
     for (;;) {
         uint64_t played = played_frames(pcm);
-        if (!pcm->running || pcm->xrun || pcm->paused || played >= pcm->written)
-            break;
-        if (io->nonblock)
-            return -EAGAIN;
+        if (!pcm->running || pcm->xrun || pcm->paused || played >= pcm->written) break;
+        if (io->nonblock) return -EAGAIN;
         uint64_t ns = (pcm->written - played) * 1000000000ULL / io->rate / pcm->speed + 1000;
         struct timespec wait = {(time_t)(ns / 1000000000ULL), (long)(ns % 1000000000ULL)};
         nanosleep(&wait, NULL);
@@ -189,8 +166,7 @@ static int kt_drain(snd_pcm_ioplug_t* io)
     return 0;
 }
 
-static int kt_pause(snd_pcm_ioplug_t* io, int enable)
-{
+static int kt_pause(snd_pcm_ioplug_t* io, int enable) {
     struct kt_pcm* pcm = io->private_data;
     if (enable && !pcm->paused) {
         clock_gettime(CLOCK_MONOTONIC, &pcm->paused_at);
@@ -208,16 +184,12 @@ static int kt_pause(snd_pcm_ioplug_t* io, int enable)
     return 0;
 }
 
-static int kt_poll_revents(snd_pcm_ioplug_t* io, struct pollfd* pfd, unsigned int nfds,
-                           unsigned short* revents)
-{
+static int kt_poll_revents(snd_pcm_ioplug_t* io, struct pollfd* pfd, unsigned int nfds, unsigned short* revents) {
     struct kt_pcm* pcm = io->private_data;
     uint64_t ticks;
     (void)nfds;
     if (pfd[0].revents & POLLIN) {
-        if (read(io->poll_fd, &ticks, sizeof ticks) < 0) {
-            /* nothing pending: the tick was already consumed */
-        }
+        if (read(io->poll_fd, &ticks, sizeof ticks) < 0) { /* nothing pending: the tick was already consumed */ }
     }
     *revents = 0;
     if (!pcm->running || io->state == SND_PCM_STATE_DRAINING || pcm->xrun) {
@@ -225,20 +197,17 @@ static int kt_poll_revents(snd_pcm_ioplug_t* io, struct pollfd* pfd, unsigned in
     } else {
         uint64_t played = played_frames(pcm);
         uint64_t queued = pcm->written > played ? pcm->written - played : 0;
-        if (io->buffer_size - queued >= io->period_size)
-            *revents = POLLOUT;
+        if (io->buffer_size - queued >= io->period_size) *revents = POLLOUT;
     }
     return 0;
 }
 
-static int kt_close(snd_pcm_ioplug_t* io)
-{
+static int kt_close(snd_pcm_ioplug_t* io) {
     struct kt_pcm* pcm = io->private_data;
     log_event(pcm, "close");
     kt_wav_close(&pcm->wav);
     kt_faults_free(&pcm->faults);
-    if (pcm->events_fd >= 0)
-        close(pcm->events_fd);
+    if (pcm->events_fd >= 0) close(pcm->events_fd);
     close(io->poll_fd);
     free(pcm);
     return 0;
@@ -257,8 +226,7 @@ static const snd_pcm_ioplug_callback_t kt_callbacks = {
     .poll_revents = kt_poll_revents,
 };
 
-static int kt_set_hw_constraints(snd_pcm_ioplug_t* io)
-{
+static int kt_set_hw_constraints(snd_pcm_ioplug_t* io) {
     static const unsigned int accesses[] = {SND_PCM_ACCESS_RW_INTERLEAVED, SND_PCM_ACCESS_MMAP_INTERLEAVED};
     static const unsigned int formats[] = {SND_PCM_FORMAT_S16_LE, SND_PCM_FORMAT_S32_LE, SND_PCM_FORMAT_FLOAT_LE};
     int err;
@@ -273,8 +241,7 @@ static int kt_set_hw_constraints(snd_pcm_ioplug_t* io)
     return 0;
 }
 
-SND_PCM_PLUGIN_DEFINE_FUNC(kavotest)
-{
+SND_PCM_PLUGIN_DEFINE_FUNC(kavotest) {
     snd_config_iterator_t i, next;
     const char *record = NULL, *events = NULL, *faults = NULL;
     long speed = 1;
@@ -289,33 +256,25 @@ SND_PCM_PLUGIN_DEFINE_FUNC(kavotest)
     snd_config_for_each(i, next, conf) {
         snd_config_t* n = snd_config_iterator_entry(i);
         const char* id;
-        if (snd_config_get_id(n, &id) < 0)
-            continue;
-        if (kt_config_generic_key(id))
-            continue;
-        if (!strcmp(id, "record") && snd_config_get_string(n, &record) >= 0)
-            continue;
-        if (!strcmp(id, "events") && snd_config_get_string(n, &events) >= 0)
-            continue;
-        if (!strcmp(id, "faults") && snd_config_get_string(n, &faults) >= 0)
-            continue;
-        if (!strcmp(id, "speed") && snd_config_get_integer(n, &speed) >= 0 && speed >= 1)
-            continue;
+        if (snd_config_get_id(n, &id) < 0) continue;
+        if (kt_config_generic_key(id)) continue;
+        if (!strcmp(id, "record") && snd_config_get_string(n, &record) >= 0) continue;
+        if (!strcmp(id, "events") && snd_config_get_string(n, &events) >= 0) continue;
+        if (!strcmp(id, "faults") && snd_config_get_string(n, &faults) >= 0) continue;
+        if (!strcmp(id, "speed") && snd_config_get_integer(n, &speed) >= 0 && speed >= 1) continue;
         SNDERR("kavotest: bad or unknown field %s", id);
         return -EINVAL;
     }
 
     pcm = calloc(1, sizeof *pcm);
-    if (!pcm)
-        return -ENOMEM;
+    if (!pcm) return -ENOMEM;
     pcm->speed = (unsigned)speed;
     pcm->events_fd = events ? kt_open_append(events) : -1;
     kt_faults_load(&pcm->faults, faults);
     kt_wav_init(&pcm->wav, record);
     log_event(pcm, "open");
     err = fault(pcm, "open");
-    if (err)
-        goto fail;
+    if (err) goto fail;
 
     pcm->io.version = SND_PCM_IOPLUG_VERSION;
     pcm->io.name = "Kavo real-time test playback";
@@ -344,8 +303,7 @@ SND_PCM_PLUGIN_DEFINE_FUNC(kavotest)
 fail:
     kt_faults_free(&pcm->faults);
     kt_wav_close(&pcm->wav);
-    if (pcm->events_fd >= 0)
-        close(pcm->events_fd);
+    if (pcm->events_fd >= 0) close(pcm->events_fd);
     free(pcm);
     return err;
 }

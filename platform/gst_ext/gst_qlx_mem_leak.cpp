@@ -6,8 +6,7 @@
 
 namespace {
 
-GstTracer* find_leaks_tracer()
-{
+GstTracer* find_leaks_tracer() {
     GstTracer* found = nullptr;
     GList* tracers = gst_tracing_get_active_tracers();
     for (GList* l = tracers; l; l = l->next) {
@@ -20,8 +19,7 @@ GstTracer* find_leaks_tracer()
 
 }  // namespace
 
-extern "C" void gst_qlx_mem_leak(void)
-{
+extern "C" void gst_qlx_mem_leak(void) {
     GstTracer* tracer = find_leaks_tracer();
     if (!tracer) {
         printf("[gst_qlx_mem_leak] GStreamer objects: leak tracing off (GST_TRACERS=leaks to enable)\n");

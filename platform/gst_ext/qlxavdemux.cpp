@@ -54,20 +54,17 @@ const Container kContainers[] = {
     {"qlxavdemux_ogg", "GstQlxavdemuxOgg", "oggdemux", "application/ogg; audio/ogg; video/ogg", "Ogg"},
 };
 
-GQuark container_quark()
-{
+GQuark container_quark() {
     static GQuark quark = g_quark_from_static_string("qlxavdemux-container");
     return quark;
 }
 
-const Container* container_of(GType type)
-{
+const Container* container_of(GType type) {
     const Container* container = static_cast<const Container*>(g_type_get_qdata(type, container_quark()));
     return container ? container : &kContainers[0];
 }
 
-void set_container_class(GstElementClass* element_class, const Container* container)
-{
+void set_container_class(GstElementClass* element_class, const Container* container) {
     GstCaps* caps = gst_caps_from_string(container->caps);
     gst_element_class_add_pad_template(element_class, gst_pad_template_new("sink", GST_PAD_SINK, GST_PAD_ALWAYS, caps));
     gst_caps_unref(caps);
@@ -85,9 +82,9 @@ GstStaticPadTemplate src_template =
 struct _GstQlxavdemux {
     GstBin parent;
     GstElement* demuxer;
-    guint seek_delay_ms;            // simulated seek latency of the platform's demuxer
-    std::atomic<guint32> last_seek; // seqnum of the last seek delayed (one seek reaches every output)
-    GMutex lock;  // guards streams[]: pads appear on a streaming thread, properties on any
+    guint seek_delay_ms;             // simulated seek latency of the platform's demuxer
+    std::atomic<guint32> last_seek;  // seqnum of the last seek delayed (one seek reaches every output)
+    GMutex lock;                     // guards streams[]: pads appear on a streaming thread, properties on any
     KindStreams streams[KIND_COUNT];
 };
 
@@ -95,10 +92,8 @@ G_DEFINE_TYPE(GstQlxavdemux, gst_qlxavdemux, GST_TYPE_BIN)
 
 namespace {
 
-bool kind_of_caps(GstCaps* caps, StreamKind* kind)
-{
-    if (!caps || gst_caps_is_empty(caps) || gst_caps_is_any(caps))
-        return false;
+bool kind_of_caps(GstCaps* caps, StreamKind* kind) {
+    if (!caps || gst_caps_is_empty(caps) || gst_caps_is_any(caps)) return false;
     const char* name = gst_structure_get_name(gst_caps_get_structure(caps, 0));
     if (g_str_has_prefix(name, "video/") || g_str_has_prefix(name, "image/")) {
         *kind = KIND_VIDEO;
@@ -119,24 +114,21 @@ bool kind_of_caps(GstCaps* caps, StreamKind* kind)
 
 // The platform's demuxer seeks in hardware and takes a while; KAVO_AVDEMUX_SEEK_DELAY_MS
 // makes the seeking thread wait that long, once per seek, as it would on the device.
-GstPadProbeReturn delay_seek(GstPad*, GstPadProbeInfo* info, gpointer user_data)
-{
+GstPadProbeReturn delay_seek(GstPad*, GstPadProbeInfo* info, gpointer user_data) {
     GstQlxavdemux* self = GST_QLXAVDEMUX(user_data);
     GstEvent* event = GST_PAD_PROBE_INFO_EVENT(info);
-    if (GST_EVENT_TYPE(event) == GST_EVENT_SEEK && self->last_seek.exchange(gst_event_get_seqnum(event)) !=
-                                                       gst_event_get_seqnum(event))
+    if (GST_EVENT_TYPE(event) == GST_EVENT_SEEK &&
+        self->last_seek.exchange(gst_event_get_seqnum(event)) != gst_event_get_seqnum(event))
         g_usleep(self->seek_delay_ms * 1000);
     return GST_PAD_PROBE_OK;
 }
 
 // Creates the selector of a kind and the ghost pad for its output, which the caller adds
 // once the lock is released (adding it runs the parent's handlers); called with the lock held.
-bool open_kind(GstQlxavdemux* self, StreamKind kind)
-{
+bool open_kind(GstQlxavdemux* self, StreamKind kind) {
     KindStreams* ks = &self->streams[kind];
     ks->selector = gst_element_factory_make("input-selector", nullptr);
-    if (!ks->selector)
-        return false;
+    if (!ks->selector) return false;
     // Inactive streams are dropped at once: all streams come from one demuxer thread, so
     // holding an inactive one back until the active one catches up would stall both.
     g_object_set(ks->selector, "sync-streams", FALSE, nullptr);
@@ -156,16 +148,13 @@ bool open_kind(GstQlxavdemux* self, StreamKind kind)
     return true;
 }
 
-void on_demuxer_pad_added(GstElement*, GstPad* pad, gpointer user_data)
-{
+void on_demuxer_pad_added(GstElement*, GstPad* pad, gpointer user_data) {
     GstQlxavdemux* self = GST_QLXAVDEMUX(user_data);
     GstCaps* caps = gst_pad_get_current_caps(pad);
-    if (!caps)
-        caps = gst_pad_query_caps(pad, nullptr);
+    if (!caps) caps = gst_pad_query_caps(pad, nullptr);
     StreamKind kind;
     bool known = kind_of_caps(caps, &kind);
-    if (caps)
-        gst_caps_unref(caps);
+    if (caps) gst_caps_unref(caps);
     if (!known) {
         GST_INFO_OBJECT(self, "leaving stream %s unconnected: unknown kind", GST_PAD_NAME(pad));
         return;
@@ -191,22 +180,16 @@ void on_demuxer_pad_added(GstElement*, GstPad* pad, gpointer user_data)
         g_object_set(ks->selector, "active-pad", input, nullptr);
     }
     g_mutex_unlock(&self->lock);
-    if (new_output)
-        gst_element_add_pad(GST_ELEMENT(self), new_output);
+    if (new_output) gst_element_add_pad(GST_ELEMENT(self), new_output);
 }
 
-void on_demuxer_no_more_pads(GstElement*, gpointer user_data)
-{
-    gst_element_no_more_pads(GST_ELEMENT(user_data));
-}
+void on_demuxer_no_more_pads(GstElement*, gpointer user_data) { gst_element_no_more_pads(GST_ELEMENT(user_data)); }
 
 // Forgets the streams of the last container (the demuxer drops its pads on the way down).
-void close_streams(GstQlxavdemux* self)
-{
+void close_streams(GstQlxavdemux* self) {
     g_mutex_lock(&self->lock);
     for (KindStreams& ks : self->streams) {
-        if (ks.output)
-            gst_element_remove_pad(GST_ELEMENT(self), ks.output);
+        if (ks.output) gst_element_remove_pad(GST_ELEMENT(self), ks.output);
         if (ks.selector) {
             for (guint i = 0; i < ks.inputs->len; i++)
                 gst_element_release_request_pad(ks.selector, GST_PAD(g_ptr_array_index(ks.inputs, i)));
@@ -221,8 +204,7 @@ void close_streams(GstQlxavdemux* self)
     g_mutex_unlock(&self->lock);
 }
 
-void select_stream(GstQlxavdemux* self, StreamKind kind, gint index)
-{
+void select_stream(GstQlxavdemux* self, StreamKind kind, gint index) {
     g_mutex_lock(&self->lock);
     KindStreams* ks = &self->streams[kind];
     if (index < 0 || (guint)index >= ks->inputs->len) {
@@ -235,58 +217,49 @@ void select_stream(GstQlxavdemux* self, StreamKind kind, gint index)
     g_mutex_unlock(&self->lock);
 }
 
-void gst_qlxavdemux_set_property(GObject* object, guint id, const GValue* value, GParamSpec* pspec)
-{
+void gst_qlxavdemux_set_property(GObject* object, guint id, const GValue* value, GParamSpec* pspec) {
     GstQlxavdemux* self = GST_QLXAVDEMUX(object);
     switch (id) {
-    case PROP_CUR_VIDEO: select_stream(self, KIND_VIDEO, g_value_get_int(value)); break;
-    case PROP_CUR_AUDIO: select_stream(self, KIND_AUDIO, g_value_get_int(value)); break;
-    case PROP_CUR_SUBTITLE: select_stream(self, KIND_SUBTITLE, g_value_get_int(value)); break;
-    default: G_OBJECT_WARN_INVALID_PROPERTY_ID(object, id, pspec); break;
+        case PROP_CUR_VIDEO: select_stream(self, KIND_VIDEO, g_value_get_int(value)); break;
+        case PROP_CUR_AUDIO: select_stream(self, KIND_AUDIO, g_value_get_int(value)); break;
+        case PROP_CUR_SUBTITLE: select_stream(self, KIND_SUBTITLE, g_value_get_int(value)); break;
+        default: G_OBJECT_WARN_INVALID_PROPERTY_ID(object, id, pspec); break;
     }
 }
 
-void gst_qlxavdemux_get_property(GObject* object, guint id, GValue* value, GParamSpec* pspec)
-{
+void gst_qlxavdemux_get_property(GObject* object, guint id, GValue* value, GParamSpec* pspec) {
     GstQlxavdemux* self = GST_QLXAVDEMUX(object);
     g_mutex_lock(&self->lock);
     switch (id) {
-    case PROP_NO_VIDEO: g_value_set_int(value, self->streams[KIND_VIDEO].inputs->len); break;
-    case PROP_NO_AUDIO: g_value_set_int(value, self->streams[KIND_AUDIO].inputs->len); break;
-    case PROP_NO_SUBTITLE: g_value_set_int(value, self->streams[KIND_SUBTITLE].inputs->len); break;
-    case PROP_CUR_VIDEO: g_value_set_int(value, self->streams[KIND_VIDEO].current); break;
-    case PROP_CUR_AUDIO: g_value_set_int(value, self->streams[KIND_AUDIO].current); break;
-    case PROP_CUR_SUBTITLE: g_value_set_int(value, self->streams[KIND_SUBTITLE].current); break;
-    default: G_OBJECT_WARN_INVALID_PROPERTY_ID(object, id, pspec); break;
+        case PROP_NO_VIDEO: g_value_set_int(value, self->streams[KIND_VIDEO].inputs->len); break;
+        case PROP_NO_AUDIO: g_value_set_int(value, self->streams[KIND_AUDIO].inputs->len); break;
+        case PROP_NO_SUBTITLE: g_value_set_int(value, self->streams[KIND_SUBTITLE].inputs->len); break;
+        case PROP_CUR_VIDEO: g_value_set_int(value, self->streams[KIND_VIDEO].current); break;
+        case PROP_CUR_AUDIO: g_value_set_int(value, self->streams[KIND_AUDIO].current); break;
+        case PROP_CUR_SUBTITLE: g_value_set_int(value, self->streams[KIND_SUBTITLE].current); break;
+        default: G_OBJECT_WARN_INVALID_PROPERTY_ID(object, id, pspec); break;
     }
     g_mutex_unlock(&self->lock);
 }
 
-GstStateChangeReturn gst_qlxavdemux_change_state(GstElement* element, GstStateChange transition)
-{
+GstStateChangeReturn gst_qlxavdemux_change_state(GstElement* element, GstStateChange transition) {
     GstStateChangeReturn ret = GST_ELEMENT_CLASS(gst_qlxavdemux_parent_class)->change_state(element, transition);
-    if (transition == GST_STATE_CHANGE_PAUSED_TO_READY)
-        close_streams(GST_QLXAVDEMUX(element));
+    if (transition == GST_STATE_CHANGE_PAUSED_TO_READY) close_streams(GST_QLXAVDEMUX(element));
     return ret;
 }
 
-void gst_qlxavdemux_finalize(GObject* object)
-{
+void gst_qlxavdemux_finalize(GObject* object) {
     GstQlxavdemux* self = GST_QLXAVDEMUX(object);
-    for (KindStreams& ks : self->streams)
-        g_ptr_array_unref(ks.inputs);
+    for (KindStreams& ks : self->streams) g_ptr_array_unref(ks.inputs);
     g_mutex_clear(&self->lock);
     G_OBJECT_CLASS(gst_qlxavdemux_parent_class)->finalize(object);
 }
 
-GParamSpec* count_spec(const char* name, const char* blurb)
-{
-    return g_param_spec_int(name, name, blurb, 0, G_MAXINT, 0,
-                            GParamFlags(G_PARAM_READABLE | G_PARAM_STATIC_STRINGS));
+GParamSpec* count_spec(const char* name, const char* blurb) {
+    return g_param_spec_int(name, name, blurb, 0, G_MAXINT, 0, GParamFlags(G_PARAM_READABLE | G_PARAM_STATIC_STRINGS));
 }
 
-GParamSpec* current_spec(const char* name, const char* blurb)
-{
+GParamSpec* current_spec(const char* name, const char* blurb) {
     return g_param_spec_int(name, name, blurb, -1, G_MAXINT, -1,
                             GParamFlags(G_PARAM_READWRITE | G_PARAM_STATIC_STRINGS | GST_PARAM_MUTABLE_PLAYING));
 }
@@ -295,8 +268,7 @@ GParamSpec* current_spec(const char* name, const char* blurb)
 
 static void gst_qlxavdemux_constructed(GObject* object);
 
-static void gst_qlxavdemux_class_init(GstQlxavdemuxClass* klass)
-{
+static void gst_qlxavdemux_class_init(GstQlxavdemuxClass* klass) {
     GObjectClass* gobject_class = G_OBJECT_CLASS(klass);
     GstElementClass* element_class = GST_ELEMENT_CLASS(klass);
     gobject_class->set_property = gst_qlxavdemux_set_property;
@@ -321,8 +293,7 @@ static void gst_qlxavdemux_class_init(GstQlxavdemuxClass* klass)
     GST_DEBUG_CATEGORY_INIT(qlxavdemux_debug, "qlxavdemux", 0, "platform demuxer");
 }
 
-static void gst_qlxavdemux_init(GstQlxavdemux* self)
-{
+static void gst_qlxavdemux_init(GstQlxavdemux* self) {
     g_mutex_init(&self->lock);
     const char* delay = g_getenv("KAVO_AVDEMUX_SEEK_DELAY_MS");
     self->seek_delay_ms = delay ? (guint)strtoul(delay, nullptr, 10) : 0;
@@ -336,8 +307,7 @@ static void gst_qlxavdemux_init(GstQlxavdemux* self)
 }
 
 // The container is known from the final type only once every instance init has run.
-static void gst_qlxavdemux_constructed(GObject* object)
-{
+static void gst_qlxavdemux_constructed(GObject* object) {
     G_OBJECT_CLASS(gst_qlxavdemux_parent_class)->constructed(object);
     GstQlxavdemux* self = GST_QLXAVDEMUX(object);
     const Container* container = container_of(G_OBJECT_TYPE(object));
@@ -359,19 +329,16 @@ static void gst_qlxavdemux_constructed(GObject* object)
     gst_element_add_pad(GST_ELEMENT(self), sink);
 }
 
-static void container_class_init(gpointer klass, gpointer class_data)
-{
+static void container_class_init(gpointer klass, gpointer class_data) {
     set_container_class(GST_ELEMENT_CLASS(klass), static_cast<const Container*>(class_data));
 }
 
-gboolean gst_qlxavdemux_register(GstPlugin* plugin, guint rank)
-{
+gboolean gst_qlxavdemux_register(GstPlugin* plugin, guint rank) {
     gboolean ok = gst_element_register(plugin, kContainers[0].factory, rank, GST_TYPE_QLXAVDEMUX);
     GTypeQuery base;
     g_type_query(GST_TYPE_QLXAVDEMUX, &base);
     for (const Container& container : kContainers) {
-        if (&container == &kContainers[0])
-            continue;
+        if (&container == &kContainers[0]) continue;
         GType type = g_type_from_name(container.type_name);
         if (!type) {
             GTypeInfo info = {};

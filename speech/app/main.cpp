@@ -6,8 +6,7 @@
 #include "speaker_entry.h"
 #include "tts_config.h"
 
-int main(int argc, char** argv)
-{
+int main(int argc, char** argv) {
     // line-buffered even into a pipe or a log file: the logs of every thread stay readable
     setvbuf(stdout, nullptr, _IOLBF, 0);
     printf("[QLXTTS] Service start...\n");
@@ -21,8 +20,7 @@ int main(int argc, char** argv)
     _tts_config config[TTS_CONFIG_COUNT];
     tts_config_init(config);
     int status = tts_config_parse(config, argc, argv);
-    if (status != 0)
-        return status;
+    if (status != 0) return status;
     tts_config_print(config);
 
     status = tts_speaker_create(config);

@@ -6,32 +6,25 @@
 #include "tts_log.h"
 
 ALSAAudioThread::ALSAAudioThread(MessageThread* msg, _tts_config* config)
-    : AudioThread("ALSAAudio", msg, config),
-      mWrite(nullptr),
-      mMMAPMode(tts_config_int(config, TTS_CONFIG_MODE))
-{
+    : AudioThread("ALSAAudio", msg, config), mWrite(nullptr), mMMAPMode(tts_config_int(config, TTS_CONFIG_MODE)) {
     mWrite = mMMAPMode ? snd_pcm_mmap_writei : snd_pcm_writei;
     memset(&mSrc, 0, sizeof mSrc);
     memset(mStream, 0, sizeof mStream);
     memset(mDelay, 0, sizeof mDelay);
 }
 
-ALSAAudioThread::~ALSAAudioThread()
-{
+ALSAAudioThread::~ALSAAudioThread() {
     // a device left open by a failed configuration is closed with the object
-    if (mDevice)
-        device_deinit();
+    if (mDevice) device_deinit();
 }
 
-int ALSAAudioThread::device_init(int, int)
-{
+int ALSAAudioThread::device_init(int, int) {
     const char* card = tts_config_text(mConfig, TTS_CONFIG_CARD);
     if (!card) {
         TTS_LOG(4, TTS_TAG_AUDIO_ALSA, "ALSA device name is not specified\n");
         return 0;
     }
-    if (mDevice)
-        return 1;
+    if (mDevice) return 1;
     TTS_LOG(4, TTS_TAG_AUDIO_ALSA, "ALSA device is not intialized. Open the device %s mMMAPMode = %d\n", card,
             mMMAPMode);
     // every burst starts from silence
@@ -64,10 +57,8 @@ int ALSAAudioThread::device_init(int, int)
     return 1;
 }
 
-int ALSAAudioThread::device_deinit()
-{
-    if (!mDevice)
-        return 1;
+int ALSAAudioThread::device_deinit() {
+    if (!mDevice) return 1;
     int err = snd_pcm_close(pcm());
     if (err < 0) {
         TTS_LOG(2, TTS_TAG_AUDIO_ALSA, "snd_pcm_close (%s)\n", snd_strerror(err));
@@ -77,11 +68,9 @@ int ALSAAudioThread::device_deinit()
     return 1;
 }
 
-bool ALSAAudioThread::writeFrames(const int16_t* frames, int count, int* status)
-{
+bool ALSAAudioThread::writeFrames(const int16_t* frames, int count, int* status) {
     while (count > 0) {
-        if (mFlush || mStop)
-            return false;
+        if (mFlush || mStop) return false;
         snd_pcm_sframes_t n = mWrite(pcm(), frames, (snd_pcm_uframes_t)count);
         if (n >= 0) {
             frames += 2 * n;
@@ -114,11 +103,9 @@ bool ALSAAudioThread::writeFrames(const int16_t* frames, int count, int* status)
     return true;
 }
 
-int ALSAAudioThread::device_write(const void* samples, int count, int* status)
-{
+int ALSAAudioThread::device_write(const void* samples, int count, int* status) {
     *status = 0;
-    if (!mDevice)
-        return count;
+    if (!mDevice) return count;
     int16_t* converted = mStream + 2 * kDelayFrames;
     unsigned outBytes = 0;
     if (count > kChunkSamples ||
@@ -134,10 +121,8 @@ int ALSAAudioThread::device_write(const void* samples, int count, int* status)
     return count;
 }
 
-int ALSAAudioThread::device_flush()
-{
-    if (!mDevice)
-        return 0;
+int ALSAAudioThread::device_flush() {
+    if (!mDevice) return 0;
     for (int i = 0; i < kFadeFrames; i++) {
         int32_t v = (int32_t)(((int64_t)mDelay[2 * i] * kFadeTable[kFadeFrames - 1 - i]) >> 29);
         mDelay[2 * i] = (int16_t)v;
@@ -149,7 +134,6 @@ int ALSAAudioThread::device_flush()
     else
         TTS_LOG(4, TTS_TAG_AUDIO_ALSA, "Fading %d...\n", (int)n);
     int err = snd_pcm_drain(pcm());
-    if (err < 0)
-        TTS_LOG(2, TTS_TAG_AUDIO_ALSA, "snd_pcm_drain (%s)", snd_strerror(err));
+    if (err < 0) TTS_LOG(2, TTS_TAG_AUDIO_ALSA, "snd_pcm_drain (%s)", snd_strerror(err));
     return err;
 }

@@ -15,8 +15,7 @@ namespace {
 
 // Sets of ids reported by a flush: ascending mid, one report per sentence of a client.
 struct MidThenSid {
-    bool operator()(const sentence_id& a, const sentence_id& b) const
-    {
+    bool operator()(const sentence_id& a, const sentence_id& b) const {
         return a.mid != b.mid ? a.mid < b.mid : a.sid < b.sid;
     }
 };
@@ -48,9 +47,7 @@ AudioThread::AudioThread(const std::string& name, MessageThread* msg, _tts_confi
       mDropped{0, 0, {0, 0, 0}},
       mMutex(TTSThread::name().c_str()),
       mSIDMutex("SID mutex"),
-      mBufMutex(TTSThread::name().c_str())
-{
-}
+      mBufMutex(TTSThread::name().c_str()) {}
 
 AudioThread::~AudioThread() = default;
 
@@ -59,37 +56,29 @@ int AudioThread::device_deinit() { return 0; }
 int AudioThread::device_flush() { return 0; }
 int AudioThread::device_write(const void*, int, int*) { return 0; }
 
-bool AudioThread::isRunning()
-{
-    return mRunning;
+bool AudioThread::isRunning() { return mRunning; }
+
+void AudioThread::report(_QTTS_RESPONSE_TYPE type, const sentence_id& id) {
+    if (mMsgThread) mMsgThread->queueMessage(type, id);
 }
 
-void AudioThread::report(_QTTS_RESPONSE_TYPE type, const sentence_id& id)
-{
-    if (mMsgThread)
-        mMsgThread->queueMessage(type, id);
-}
-
-void AudioThread::append(Entry entry)
-{
+void AudioThread::append(Entry entry) {
     mQueue.push_back(std::move(entry));
     mCond.signal();
 }
 
-void AudioThread::queueAudio(sentence_id id, const PcmContainer& pcm)
-{
+void AudioThread::queueAudio(sentence_id id, const PcmContainer& pcm) {
     uint32_t playing;
     {
         TTSScopedMutex lock(&mMutex);
-        if (!mRunning)
-            return;
+        if (!mRunning) return;
         playing = mBlockLength;
     }
     uint32_t count = std::min<uint32_t>(pcm.mSampleCount, (uint32_t)pcm.mSamples.size());
     // the block being played at 16 samples per ms, plus three seconds
     uint64_t remaining = (playing + 15) / 16 + 3000;
-    TTS_LOG(4, TTS_TAG_AUDIO, "queueAudio %p::%d::%d and current queue %d rem = %llu \n", SIDP(id), id.mid,
-            count, (int)mQueuedFrames, (unsigned long long)remaining);
+    TTS_LOG(4, TTS_TAG_AUDIO, "queueAudio %p::%d::%d and current queue %d rem = %llu \n", SIDP(id), id.mid, count,
+            (int)mQueuedFrames, (unsigned long long)remaining);
     int loops = 0;
     {
         TTSScopedMutex wait(&mBufMutex);
@@ -104,8 +93,7 @@ void AudioThread::queueAudio(sentence_id id, const PcmContainer& pcm)
                 loops++;
                 continue;
             }
-            if (mQueuedFrames < kMaxQueuedBlocks)
-                break;
+            if (mQueuedFrames < kMaxQueuedBlocks) break;
             int budget = mRetry;
             if (budget == 0) {
                 TTS_LOG(2, TTS_TAG_AUDIO, "[FAIL] queueAudio %d and current queue %d loop = %d\n", count,
@@ -115,15 +103,13 @@ void AudioThread::queueAudio(sentence_id id, const PcmContainer& pcm)
             TTS_LOG(4, TTS_TAG_AUDIO, "[RETRY][%d] queueAudio %d and current queue %d loop = %d\n", budget, count,
                     (int)mQueuedFrames, loops);
             // while a silence plays the budget stays at 3; after one it runs down from 2
-            if (budget <= 2)
-                mRetry = budget - 1;
+            if (budget <= 2) mRetry = budget - 1;
         }
     }
     TTSScopedMutex lock(&mMutex);
     TTS_LOG(4, TTS_TAG_AUDIO, "[OK][%d] queueAudio %d and current queue %d loop = %d\n", (int)mQueue.size(), count,
             (int)mQueuedFrames, loops);
-    if (!mRunning || id.sid == mFlushingSID)
-        return;
+    if (!mRunning || id.sid == mFlushingSID) return;
     auto block = std::make_shared<PcmBlock>();
     block->samples.assign(pcm.mSamples.begin(), pcm.mSamples.begin() + count);
     block->rate = pcm.mSampleRate;
@@ -135,11 +121,9 @@ void AudioThread::queueAudio(sentence_id id, const PcmContainer& pcm)
     append(std::move(entry));
 }
 
-void AudioThread::queueSilence(sentence_id id, unsigned ms)
-{
+void AudioThread::queueSilence(sentence_id id, unsigned ms) {
     TTSScopedMutex lock(&mMutex);
-    if (!mRunning)
-        return;
+    if (!mRunning) return;
     TTS_LOG(4, TTS_TAG_AUDIO, "[%s %d][%d] %p::%d\n", "queueSilence", 255, (int)mQueue.size(), SIDP(id), id.mid);
     Entry entry;
     entry.silence = ms;
@@ -147,22 +131,18 @@ void AudioThread::queueSilence(sentence_id id, unsigned ms)
     append(std::move(entry));
 }
 
-void AudioThread::queueAudioFinish(sentence_id id)
-{
+void AudioThread::queueAudioFinish(sentence_id id) {
     TTSScopedMutex lock(&mMutex);
-    if (!mRunning)
-        return;
+    if (!mRunning) return;
     TTS_LOG(4, TTS_TAG_AUDIO, "[%s %d][%d] %p::%d\n", "queueAudioFinish", 245, (int)mQueue.size(), SIDP(id), id.mid);
     Entry entry;
     entry.id = id;
     append(std::move(entry));
 }
 
-void AudioThread::flush(sentence_id id)
-{
+void AudioThread::flush(sentence_id id) {
     TTSScopedMutex lock(&mMutex);
-    if (!mRunning)
-        return;
+    if (!mRunning) return;
     TTS_LOG(4, TTS_TAG_AUDIO, "[%s %d][%d] flush %p::%d\n", "flush", 266, (int)mQueue.size(), SIDP(id), id.mid);
     Entry entry;
     entry.flushMark = true;
@@ -173,30 +153,25 @@ void AudioThread::flush(sentence_id id)
     append(std::move(entry));
 }
 
-void AudioThread::notifyFlush()
-{
+void AudioThread::notifyFlush() {
     mFlushNotice = true;
     notifyBuf(true);
     mCond.signal();
 }
 
-void AudioThread::notifyBuf(bool force)
-{
+void AudioThread::notifyBuf(bool force) {
     TTSScopedMutex lock(&mBufMutex);
-    if (force || mFlush || mStop)
-        mBufCond.signal();
+    if (force || mFlush || mStop) mBufCond.signal();
 }
 
-void AudioThread::stop()
-{
+void AudioThread::stop() {
     TTSScopedMutex lock(&mMutex);
     mStop = true;
     notifyBuf(true);
     mCond.signal();
 }
 
-void AudioThread::applyGain(int16_t* samples, int count)
-{
+void AudioThread::applyGain(int16_t* samples, int count) {
     const int target = mTargetGain;
     int g = mCurrentGain;
     for (int i = 0; i < count; i++) {
@@ -211,15 +186,14 @@ void AudioThread::applyGain(int16_t* samples, int count)
     mCurrentGain = g;
 }
 
-void AudioThread::playSilence(TTSScopedMutex& lock, const Entry& entry)
-{
+void AudioThread::playSilence(TTSScopedMutex& lock, const Entry& entry) {
     const sentence_id id = entry.id;
     const unsigned ms = entry.silence;
     mQueue.pop_front();
     mLastMID = id.mid;
     mLastSID = id.sid;
-    TTS_LOG(4, TTS_TAG_AUDIO, "Saying silence %p::%d dur %lld mQueuedFrames = %d\n", SIDP(id), id.mid,
-            (long long)ms, (int)mQueuedFrames);
+    TTS_LOG(4, TTS_TAG_AUDIO, "Saying silence %p::%d dur %lld mQueuedFrames = %d\n", SIDP(id), id.mid, (long long)ms,
+            (int)mQueuedFrames);
     mRetry = 3;
     mWaitingSID = id.sid;
     mWaitCut = false;
@@ -230,11 +204,9 @@ void AudioThread::playSilence(TTSScopedMutex& lock, const Entry& entry)
 
     uint64_t start = TTSTime::monoMS();
     for (;;) {
-        if (mFlush || mStop || mWaitCut)
-            break;
+        if (mFlush || mStop || mWaitCut) break;
         uint64_t elapsed = TTSTime::monoMS() - start;
-        if (elapsed >= ms)
-            break;
+        if (elapsed >= ms) break;
         mCond.wait(&mMutex, TTSTime(ms - elapsed));
     }
     mWaitingSID = 0;
@@ -247,17 +219,14 @@ void AudioThread::playSilence(TTSScopedMutex& lock, const Entry& entry)
 // Called with the main mutex and the SID mutex held; returns with both held. The SID mutex is
 // let go during each pause (nothing of the entry is in use then), so a removal of its client
 // is never kept waiting; the entry may be gone afterwards, which ends the tries.
-bool AudioThread::openDevice(const Entry& entry)
-{
+bool AudioThread::openDevice(const Entry& entry) {
     const std::shared_ptr<PcmBlock> block = entry.block;
     const uint32_t sid = entry.id.sid;
     unsigned pause = kOpenRetryMs;
     mWaitCut = false;
     for (int attempt = 1;; ++attempt) {
-        if (device_init((int)block->rate, 1))
-            return true;
-        if (attempt == kOpenAttempts)
-            return false;
+        if (device_init((int)block->rate, 1)) return true;
+        if (attempt == kOpenAttempts) return false;
         TTS_LOG(2, TTS_TAG_AUDIO, "Audio device busy or missing (try %d), again in %u ms\n", attempt, pause);
         mWaitingSID = sid;
         mSIDMutex.unlock(true);
@@ -269,16 +238,14 @@ bool AudioThread::openDevice(const Entry& entry)
         }
         mSIDMutex.lock(true);
         mWaitingSID = 0;
-        if (mFlush || mStop || mWaitCut || mQueue.empty() || mQueue.front().block != block)
-            return false;
+        if (mFlush || mStop || mWaitCut || mQueue.empty() || mQueue.front().block != block) return false;
         pause *= 2;
     }
 }
 
 // The sentence could not be played: its queued audio goes, the rest of it is skipped as it
 // arrives, and its client hears that it is over.
-void AudioThread::dropSentence(const sentence_id& id)
-{
+void AudioThread::dropSentence(const sentence_id& id) {
     TTS_LOG(2, TTS_TAG_AUDIO, "Audio device unavailable: sentence %p::%d not played\n", SIDP(id), id.mid);
     mDropping = true;
     mDropped = id;
@@ -287,8 +254,7 @@ void AudioThread::dropSentence(const sentence_id& id)
 }
 
 // Takes the dropped sentence's entries off the front of the queue. True when one was taken.
-bool AudioThread::skipDropped()
-{
+bool AudioThread::skipDropped() {
     bool skipped = false;
     while (mDropping && !mQueue.empty()) {
         const Entry& e = mQueue.front();
@@ -297,27 +263,22 @@ bool AudioThread::skipDropped()
             break;
         }
         const bool finish = e.isFinish();
-        if (e.block)
-            mQueuedFrames--;
+        if (e.block) mQueuedFrames--;
         mQueue.pop_front();
         skipped = true;
-        if (finish)
-            mDropping = false;
+        if (finish) mDropping = false;
     }
-    if (skipped)
-        notifyBuf(true);
+    if (skipped) notifyBuf(true);
     return skipped;
 }
 
-void AudioThread::playBlock(TTSScopedMutex& lock, const Entry& entry)
-{
+void AudioThread::playBlock(TTSScopedMutex& lock, const Entry& entry) {
     const sentence_id id = entry.id;
     std::shared_ptr<PcmBlock> block = entry.block;
     mBlockLength = block->count;
     if (!openDevice(entry)) {
         // A flush, a stop or the client's removal ends the wait; those take the entry off.
-        if (!mFlush && !mStop && !mWaitCut)
-            dropSentence(id);
+        if (!mFlush && !mStop && !mWaitCut) dropSentence(id);
         mCurMID = 0;
         mSIDMutex.unlock(true);
         return;
@@ -347,8 +308,7 @@ void AudioThread::playBlock(TTSScopedMutex& lock, const Entry& entry)
         int status = 0;
         int err = device_write(samples + position, n, &status);
         writes++;
-        if (status == 1)
-            continue;
+        if (status == 1) continue;
         if (status == 2) {
             completed = true;
             break;
@@ -361,8 +321,7 @@ void AudioThread::playBlock(TTSScopedMutex& lock, const Entry& entry)
         err = std::min(err, remaining);
         position += err;
         remaining -= err;
-        if (remaining == 0)
-            completed = true;
+        if (remaining == 0) completed = true;
     }
     mCurMID = 0;
     mSIDMutex.unlock(true);
@@ -376,22 +335,19 @@ void AudioThread::playBlock(TTSScopedMutex& lock, const Entry& entry)
     notifyBuf(true);
 }
 
-int AudioThread::Start()
-{
+int AudioThread::Start() {
     // The service starts this thread and at once the synthesis thread, whose first blocks
     // must not be dropped because this worker has not reached Run yet.
     mRunning = true;
     return TTSThread::Start();
 }
 
-void AudioThread::Run()
-{
+void AudioThread::Run() {
     TTS_LOG(4, TTS_TAG_AUDIO, "AudioThread::Run()\n");
     TTSScopedMutex lock(&mMutex);
     mRunning = true;
     for (;;) {
-        if (mStop)
-            break;
+        if (mStop) break;
         while (mQueue.empty()) {
             if (mDevice) {
                 TTS_LOG(4, TTS_TAG_AUDIO, "Deinit device mQueuedFrames = %d\n", (int)mQueuedFrames);
@@ -407,21 +363,17 @@ void AudioThread::Run()
             TTS_LOG(4, TTS_TAG_AUDIO, "Waiting pendding audio ...\n");
             mCond.wait(&mMutex, TTSTime(0));
             TTS_LOG(4, TTS_TAG_AUDIO, "Got pendding audio ...\n");
-            if (mStop)
-                break;
+            if (mStop) break;
             attVolume(50);
         }
-        if (mStop)
-            break;
+        if (mStop) break;
         if (mFlush) {
             TTS_LOG(4, TTS_TAG_AUDIO, "FLUSH audio waves %d\n", 430);
             mFlush = false;
             flushWavs();
-            if (mQueue.empty())
-                continue;
+            if (mQueue.empty()) continue;
         }
-        if (skipDropped())
-            continue;
+        if (skipDropped()) continue;
         const Entry& entry = mQueue.front();
         if (entry.flushMark) {  // a mark the flush above did not see yet
             mFlush = false;
@@ -456,8 +408,7 @@ void AudioThread::Run()
     TTS_LOG(4, TTS_TAG_AUDIO, "leaving TTS Audio thread\n");
 }
 
-void AudioThread::flushWavs()
-{
+void AudioThread::flushWavs() {
     if (!mMsgThread) {
         mQueue.clear();
         mQueuedFrames = 0;
@@ -474,16 +425,14 @@ void AudioThread::flushWavs()
             others.insert(it->id);
         }
     }
-    if (marks.empty())
-        return;
+    if (marks.empty()) return;
     mQueue.erase(mQueue.begin(), afterLastMark);
     mQueuedFrames = (int)std::count_if(mQueue.begin(), mQueue.end(), [](const Entry& e) { return (bool)e.block; });
 
     mSIDMutex.lock(true);
     mMutex.unlock(true);
     TTS_LOG(4, TTS_TAG_AUDIO, "said uttered %d/%d/%d\n", (int)others.size(), (int)mQueue.size(), (int)mQueuedFrames);
-    for (const sentence_id& id : others)
-        report(QTTS_RESPONSE_SAID, id);
+    for (const sentence_id& id : others) report(QTTS_RESPONSE_SAID, id);
     TTS_LOG(4, TTS_TAG_AUDIO, "stop unuttered %d\n", (int)marks.size());
     for (const sentence_id& id : marks) {
         TTS_LOG(4, TTS_TAG_AUDIO, "flush start %d %p %p\n", id.mid, SIDP(id), (void*)mMsgThread);
@@ -496,8 +445,7 @@ void AudioThread::flushWavs()
     TTS_LOG(4, TTS_TAG_AUDIO, "Handling flush audio waves leave %d\n", (int)mQueue.size());
 }
 
-void AudioThread::releaseProducer(uint32_t sid)
-{
+void AudioThread::releaseProducer(uint32_t sid) {
     mFlushingSID = sid;
     notifyBuf(true);
     TTSScopedMutex lock(&mMutex);
@@ -507,8 +455,7 @@ void AudioThread::releaseProducer(uint32_t sid)
     }
 }
 
-void AudioThread::flushQueueBySID(sentence_id id)
-{
+void AudioThread::flushQueueBySID(sentence_id id) {
     TTS_LOG(4, TTS_TAG_AUDIO, "Delete messsage enter sid = %p \n", SIDP(id));
     releaseProducer(id.sid);
     int removed = 0;
@@ -523,8 +470,7 @@ void AudioThread::flushQueueBySID(sentence_id id)
             }
             TTS_LOG(4, TTS_TAG_AUDIO, "Delete session %p mQueuedFrames = %d %d\n", SIDP(id), (int)mQueuedFrames,
                     removed);
-            if (it->block)
-                mQueuedFrames--;
+            if (it->block) mQueuedFrames--;
             it = mQueue.erase(it);
             removed++;
             TTS_LOG(4, TTS_TAG_AUDIO, "Delete session %p mQueuedFrames = %d/%d\n", SIDP(id), (int)mQueuedFrames,
@@ -532,31 +478,25 @@ void AudioThread::flushQueueBySID(sentence_id id)
         }
         left = mQueue.size();
     }
-    if (id.sid == mCurMID)
-        TTS_LOG(1, TTS_TAG_AUDIO, "[FAIL] mCurMID = %08x is handling.\n", id.sid);
+    if (id.sid == mCurMID) TTS_LOG(1, TTS_TAG_AUDIO, "[FAIL] mCurMID = %08x is handling.\n", id.sid);
     mFlushingSID = 0;
     notifyBuf(true);
     TTS_LOG(4, TTS_TAG_AUDIO, "Delete messsage leave cnr = %d/%d\n", removed, (int)left);
 }
 
-void AudioThread::attUIAudio(int value)
-{
+void AudioThread::attUIAudio(int value) {
     const char* card = tts_config_text(mConfig, TTS_CONFIG_UI_CARD);
     const char* ctrl = tts_config_text(mConfig, TTS_CONFIG_UI_CTRL);
-    if (card && ctrl)
-        tts_mixer_write(card, ctrl, value, 2);
+    if (card && ctrl) tts_mixer_write(card, ctrl, value, 2);
 }
 
-void AudioThread::attMediaAudio(int value)
-{
+void AudioThread::attMediaAudio(int value) {
     const char* card = tts_config_text(mConfig, TTS_CONFIG_MEDIA_CARD);
     const char* ctrl = tts_config_text(mConfig, TTS_CONFIG_MEDIA_CTRL);
-    if (card && ctrl)
-        tts_mixer_write(card, ctrl, value, 1);
+    if (card && ctrl) tts_mixer_write(card, ctrl, value, 1);
 }
 
-void AudioThread::attVolume(int percent)
-{
+void AudioThread::attVolume(int percent) {
     attUIAudio(tts_config_int(mConfig, percent == 100 ? TTS_CONFIG_UI_MAXVOL : TTS_CONFIG_UI_TVOL));
     attMediaAudio(percent);
 }

@@ -92,10 +92,10 @@ protected:
     // Plays one PCM entry; returns with the main mutex held and the SID mutex released.
     void playBlock(TTSScopedMutex& lock, const Entry& entry);
     void playSilence(TTSScopedMutex& lock, const Entry& entry);
-    bool openDevice(const Entry& entry);        // main mutex held
+    bool openDevice(const Entry& entry);       // main mutex held
     void dropSentence(const sentence_id& id);  // main mutex held
-    bool skipDropped();                         // main mutex held
-    void append(Entry entry);  // main mutex held
+    bool skipDropped();                        // main mutex held
+    void append(Entry entry);                  // main mutex held
 
     MessageThread* mMsgThread;
     void* mDevice;  // the subclass's device handle; null while closed

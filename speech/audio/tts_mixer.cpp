@@ -4,11 +4,9 @@
 
 #include "tts_log.h"
 
-void tts_mixer_write(const char* card, const char* control, long value, int channels)
-{
+void tts_mixer_write(const char* card, const char* control, long value, int channels) {
     snd_hctl_t* hctl = nullptr;
-    if (snd_hctl_open(&hctl, card, 0) < 0)
-        return;
+    if (snd_hctl_open(&hctl, card, 0) < 0) return;
     if (snd_hctl_load(hctl) < 0) {
         snd_hctl_close(hctl);
         return;
@@ -23,8 +21,7 @@ void tts_mixer_write(const char* card, const char* control, long value, int chan
         snd_ctl_elem_value_t* v;
         snd_ctl_elem_value_alloca(&v);
         snd_ctl_elem_value_set_id(v, id);
-        for (int ch = 0; ch < channels; ch++)
-            snd_ctl_elem_value_set_integer(v, ch, value);
+        for (int ch = 0; ch < channels; ch++) snd_ctl_elem_value_set_integer(v, ch, value);
         // 1 means changed; only a negative result is an error, and ducking is best effort
         snd_hctl_elem_write(elem, v);
     } else {

@@ -10,20 +10,26 @@ typedef int (*TTS_SRC_BLOCK_FUNC)(TTS_SRC_STATE* state, const void* in, int fram
 // Zero it before TTS_SRC_InitProc.
 struct TTS_SRC_STATE {
     int initialised;
-    int phase;            // 0 to 2
-    unsigned ratioKind;   // 1 to 15; the service uses 2 (16 kHz to 48 kHz)
-    unsigned format;      // 1 8-bit, 2 16-bit, 3 20-bit in 32, 4 24-bit in 32, 5 32-bit
-    int channelMode;      // 1 mono input, 2 stereo input
+    int phase;           // 0 to 2
+    unsigned ratioKind;  // 1 to 15; the service uses 2 (16 kHz to 48 kHz)
+    unsigned format;     // 1 8-bit, 2 16-bit, 3 20-bit in 32, 4 24-bit in 32, 5 32-bit
+    int channelMode;     // 1 mono input, 2 stereo input
     TTS_SRC_BLOCK_FUNC proc;
     int32_t work[256];    // the current block, left-justified
     int32_t previous[2];  // last input value per channel, carried between calls
     int64_t lastProduct;
-    int pending;          // a block ended at a phase wrap: its output comes first next time
+    int pending;  // a block ended at a phase wrap: its output comes first next time
 };
 
 enum { TTS_SRC_MONO = 1, TTS_SRC_STEREO = 2 };
 enum { TTS_SRC_RATIO_16K_TO_48K = 2 };
-enum { TTS_SRC_FORMAT_8 = 1, TTS_SRC_FORMAT_16 = 2, TTS_SRC_FORMAT_20 = 3, TTS_SRC_FORMAT_24 = 4, TTS_SRC_FORMAT_32 = 5 };
+enum {
+    TTS_SRC_FORMAT_8 = 1,
+    TTS_SRC_FORMAT_16 = 2,
+    TTS_SRC_FORMAT_20 = 3,
+    TTS_SRC_FORMAT_24 = 4,
+    TTS_SRC_FORMAT_32 = 5
+};
 
 // 0 on success, 1 on an invalid argument.
 int TTS_SRC_InitProc(TTS_SRC_STATE* state, int channelMode, unsigned ratioKind, unsigned format);
@@ -32,5 +38,4 @@ int TTS_SRC_InitProc(TTS_SRC_STATE* state, int channelMode, unsigned ratioKind, 
 int TTS_SRC_Proc(TTS_SRC_STATE* state, const void* in, void* out, unsigned inBytes, unsigned minBytes,
                  unsigned* outBytes);
 // Upper bound of the output size of inBytes of input; 0 on success, 1 on an invalid argument.
-int AUD_SRC_GetOutputSize(int channelMode, unsigned ratioKind, unsigned format, unsigned inBytes,
-                          unsigned* outBytes);
+int AUD_SRC_GetOutputSize(int channelMode, unsigned ratioKind, unsigned format, unsigned inBytes, unsigned* outBytes);

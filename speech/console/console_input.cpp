@@ -29,9 +29,7 @@ char input_char() {
 
 int input_number() {
     char line[32];
-    do {
-        read_line(line, sizeof line);
-    } while (is_empty(line));
+    do { read_line(line, sizeof line); } while (is_empty(line));
     return static_cast<int>(strtol(line, nullptr, 10));
 }
 

@@ -12,13 +12,13 @@ const char* const kRule = "==========================================";
 const unsigned kFirstMid[TTS_TESTER_SLOTS] = {0, 268435456, 536870912, 805306368};
 
 void print_menu() {
-    printf("%s\n[TTS test menu]\n[c]reate TTS session\n[s]peak to TTS\n[d]estroy TTS session\n"
-           "[f]rom file \n[e]able or disable\n[v]erbosity enable or disable\n[r]ate\n[a]gin\n"
-           "[q]uit the test\n%s\n",
-           kRule, kRule);
+    printf(
+        "%s\n[TTS test menu]\n[c]reate TTS session\n[s]peak to TTS\n[d]estroy TTS session\n"
+        "[f]rom file \n[e]able or disable\n[v]erbosity enable or disable\n[r]ate\n[a]gin\n"
+        "[q]uit the test\n%s\n",
+        kRule, kRule);
     for (int i = 0; i < TTS_TESTER_SLOTS; ++i)
-        printf("[%s%d] %s ", i == g_tester.current ? "*" : "", i,
-               g_tester.handle[i] ? "on" : "off");
+        printf("[%s%d] %s ", i == g_tester.current ? "*" : "", i, g_tester.handle[i] ? "on" : "off");
     printf("\n%s\n", kRule);
 }
 
@@ -76,25 +76,17 @@ int tester_callback(void* user, unsigned type, int value) {
     int slot = tester->current;
     printf("[TTS API] Get listen[%p] %d : %d enter\n", user, static_cast<int>(type), value);
     switch (type) {
-    case QTTS_NOTE_SAYING:
-        printf("[REPLY] Saying id = %d / %d\n", value, static_cast<int>(tester->next_mid[slot].load()));
-        break;
-    case QTTS_NOTE_SAID:
-        tester->said_mid[slot] = static_cast<unsigned>(value);
-        printf("[REPLY] Said id = %d / %d\n", value, static_cast<int>(tester->next_mid[slot].load()));
-        break;
-    case QTTS_NOTE_STOPPED:
-        printf("[REPLY] Sopped id = %d\n", value);
-        break;
-    case QTTS_NOTE_VERBOSITY:
-        printf("[REPLY] Verosity changed\n");
-        break;
-    case QTTS_NOTE_CAPABILITIES:
-        printf("[REPLY] Capability changed\n");
-        break;
-    default:
-        printf("[REPLY] Unkown reply\n");
-        break;
+        case QTTS_NOTE_SAYING:
+            printf("[REPLY] Saying id = %d / %d\n", value, static_cast<int>(tester->next_mid[slot].load()));
+            break;
+        case QTTS_NOTE_SAID:
+            tester->said_mid[slot] = static_cast<unsigned>(value);
+            printf("[REPLY] Said id = %d / %d\n", value, static_cast<int>(tester->next_mid[slot].load()));
+            break;
+        case QTTS_NOTE_STOPPED: printf("[REPLY] Sopped id = %d\n", value); break;
+        case QTTS_NOTE_VERBOSITY: printf("[REPLY] Verosity changed\n"); break;
+        case QTTS_NOTE_CAPABILITIES: printf("[REPLY] Capability changed\n"); break;
+        default: printf("[REPLY] Unkown reply\n"); break;
     }
     printf("[TTS API] Get listen[%p] %d : %d leave\n", user, static_cast<int>(type), value);
     fflush(stdout);
@@ -110,62 +102,60 @@ void console_menu() {
         int slot = g_tester.current;
         int value = 0;
         switch (key) {
-        case 'c':
-            if (g_tester.count < TTS_TESTER_SLOTS && !g_tester.handle[slot]) create_session(slot);
-            break;
-        case 'd':
-            if (g_tester.handle[slot]) {
-                qtts_destroy(g_tester.handle[slot]);
-                g_tester.handle[slot] = nullptr;
-                g_tester.count--;
-            }
-            break;
-        case 's':
-            if (g_tester.handle[slot]) speak(slot);
-            break;
-        case 'f':
-            if (g_tester.handle[slot])
-                console_file_mode();
-            else
-                printf("Please connect to TTS server first\n");
-            break;
-        case 'e':
-            printf("Disable[0] or Enable[1]:\n");
-            if (input_number_cancellable(&value) && value <= 1) {
-                printf("%s\n", value > 0 ? "enable" : "disable");
-                send_command(slot, QTTS_CMD_SET_ENABLE, value > 0);
-            }
-            break;
-        case 'v':
-            printf("Verbosity Low[0] or High[1]:\n");
-            if (input_number_cancellable(&value) && value <= 1) {
-                send_command(slot, QTTS_CMD_SET_VERBOSITY, value > 0);
-                printf("%s\n", value > 0 ? "enable" : "disable");
-            }
-            break;
-        case 'r':
-            printf("Please type the rate:[0] Slow [1] Normal [2] Fast\n");
-            value = input_number();
-            if (value <= 2) send_command(slot, QTTS_CMD_SET_SPEED, value);
-            break;
-        case 'a':
-            console_stress_loop();
-            break;
-        case 'q':
-            for (int i = 0; i < TTS_TESTER_SLOTS; ++i) {
-                if (g_tester.handle[i]) {
-                    qtts_destroy(g_tester.handle[i]);
-                    g_tester.handle[i] = nullptr;
+            case 'c':
+                if (g_tester.count < TTS_TESTER_SLOTS && !g_tester.handle[slot]) create_session(slot);
+                break;
+            case 'd':
+                if (g_tester.handle[slot]) {
+                    qtts_destroy(g_tester.handle[slot]);
+                    g_tester.handle[slot] = nullptr;
                     g_tester.count--;
                 }
-            }
-            return;
-        default:
-            if (key >= '0' && key <= '3')
-                g_tester.current = key - '0';
-            else if (key >= '4' && key <= '9')
-                printf("Client id[%d] is invalid\n", key - '0');
-            break;
+                break;
+            case 's':
+                if (g_tester.handle[slot]) speak(slot);
+                break;
+            case 'f':
+                if (g_tester.handle[slot])
+                    console_file_mode();
+                else
+                    printf("Please connect to TTS server first\n");
+                break;
+            case 'e':
+                printf("Disable[0] or Enable[1]:\n");
+                if (input_number_cancellable(&value) && value <= 1) {
+                    printf("%s\n", value > 0 ? "enable" : "disable");
+                    send_command(slot, QTTS_CMD_SET_ENABLE, value > 0);
+                }
+                break;
+            case 'v':
+                printf("Verbosity Low[0] or High[1]:\n");
+                if (input_number_cancellable(&value) && value <= 1) {
+                    send_command(slot, QTTS_CMD_SET_VERBOSITY, value > 0);
+                    printf("%s\n", value > 0 ? "enable" : "disable");
+                }
+                break;
+            case 'r':
+                printf("Please type the rate:[0] Slow [1] Normal [2] Fast\n");
+                value = input_number();
+                if (value <= 2) send_command(slot, QTTS_CMD_SET_SPEED, value);
+                break;
+            case 'a': console_stress_loop(); break;
+            case 'q':
+                for (int i = 0; i < TTS_TESTER_SLOTS; ++i) {
+                    if (g_tester.handle[i]) {
+                        qtts_destroy(g_tester.handle[i]);
+                        g_tester.handle[i] = nullptr;
+                        g_tester.count--;
+                    }
+                }
+                return;
+            default:
+                if (key >= '0' && key <= '3')
+                    g_tester.current = key - '0';
+                else if (key >= '4' && key <= '9')
+                    printf("Client id[%d] is invalid\n", key - '0');
+                break;
         }
     }
 }

@@ -34,8 +34,7 @@ void console_stress_loop() {
             qtts_params params{&g_tester, tester_callback};
             g_tester.handle[slot] = qtts_create(&params);
             if (g_tester.handle[slot]) g_tester.count++;
-            printf("TTS API create tts session[%d][%p]\n", g_tester.count,
-                   static_cast<void*>(g_tester.handle[slot]));
+            printf("TTS API create tts session[%d][%p]\n", g_tester.count, static_cast<void*>(g_tester.handle[slot]));
             g_tester.next_mid[slot] = 0;
             g_tester.said_mid[slot] = 0;
         }
@@ -56,8 +55,7 @@ void console_stress_loop() {
             std::string text = read_whole(file);
             fclose(file);
             size_t cut = 0;
-            for (size_t stop = text.find('.'); stop != std::string::npos;
-                 stop = text.find('.', cut)) {
+            for (size_t stop = text.find('.'); stop != std::string::npos; stop = text.find('.', cut)) {
                 say(slot, QTTS_SAY_SPEAK, text.substr(cut, stop + 1 - cut).c_str());
                 cut = stop + 1;
             }

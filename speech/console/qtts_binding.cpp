@@ -26,8 +26,7 @@ bool bind_library() {
     g_say = reinterpret_cast<decltype(g_say)>(dlsym(g_library, "qtts_say"));
     if (!g_create || !g_destroy || !g_command || !g_say) {
         printf("[QTTS_CLIENT] load symbol fail %p %p %p %p\n", reinterpret_cast<void*>(g_create),
-               reinterpret_cast<void*>(g_destroy), reinterpret_cast<void*>(g_command),
-               reinterpret_cast<void*>(g_say));
+               reinterpret_cast<void*>(g_destroy), reinterpret_cast<void*>(g_command), reinterpret_cast<void*>(g_say));
         dlclose(g_library);
         g_library = nullptr;
         g_create = nullptr;
@@ -46,9 +45,7 @@ extern "C" qtts_handle qtts_create(const qtts_params* params) {
     return g_create ? g_create(params) : nullptr;
 }
 
-extern "C" int qtts_destroy(qtts_handle handle) {
-    return g_library ? g_destroy(handle) : 1;
-}
+extern "C" int qtts_destroy(qtts_handle handle) { return g_library ? g_destroy(handle) : 1; }
 
 extern "C" int qtts_command(qtts_handle handle, const int* command) {
     return g_library ? g_command(handle, command) : 1;

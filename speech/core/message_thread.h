@@ -57,9 +57,9 @@ private:
 
     void deliver(const Message& message);
 
-    TTSMutex mMutex;      // the queue, the flags and mCurMID
+    TTSMutex mMutex;  // the queue, the flags and mCurMID
     TTSConditionVariable mCond;
-    TTSMutex mSIDMutex;   // held while a message is being delivered
+    TTSMutex mSIDMutex;  // held while a message is being delivered
     bool mStop;
     bool mRunning;
     std::atomic<uint32_t> mCurMID;  // sid of the message being delivered, 0 otherwise

@@ -4,13 +4,9 @@
 
 TTSThread::TTSThread(const std::string& name) : mThread(0), mName(name) {}
 
-TTSThread::~TTSThread()
-{
-    printf("Close thread %s\n", mName.c_str());
-}
+TTSThread::~TTSThread() { printf("Close thread %s\n", mName.c_str()); }
 
-int TTSThread::Start()
-{
+int TTSThread::Start() {
     pthread_attr_t attr;
     pthread_attr_init(&attr);
     pthread_attr_setdetachstate(&attr, PTHREAD_CREATE_JOINABLE);
@@ -23,21 +19,15 @@ int TTSThread::Start()
     return 0;
 }
 
-void TTSThread::Run()
-{
-    printf("[%s] You should not see me\n", mName.c_str());
-}
+void TTSThread::Run() { printf("[%s] You should not see me\n", mName.c_str()); }
 
-void* TTSThread::entry(void* self)
-{
+void* TTSThread::entry(void* self) {
     static_cast<TTSThread*>(self)->Run();
     return nullptr;
 }
 
-int TTSThread::joinThread()
-{
-    if (mThread == 0)
-        return 0;
+int TTSThread::joinThread() {
+    if (mThread == 0) return 0;
     int err = pthread_join(mThread, nullptr);
     mThread = 0;
     return err;

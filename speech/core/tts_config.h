@@ -35,11 +35,7 @@ void tts_config_usage(const char* program);
 void tts_config_print(const _tts_config* config);
 
 // Reading entries by index.
-inline const char* tts_config_text(const _tts_config* config, int index)
-{
+inline const char* tts_config_text(const _tts_config* config, int index) {
     return config ? config[index].value.text : nullptr;
 }
-inline int tts_config_int(const _tts_config* config, int index)
-{
-    return config ? config[index].value.integer : 0;
-}
+inline int tts_config_int(const _tts_config* config, int index) { return config ? config[index].value.integer : 0; }

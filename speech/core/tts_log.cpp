@@ -8,8 +8,7 @@
 // Read by every thread without a lock; a stale value only changes which lines print.
 int _debugLevel = 2;
 
-int _tts_print(const char* tag, const char* colour, const char* colourEnd, int line, const char* fmt, ...)
-{
+int _tts_print(const char* tag, const char* colour, const char* colourEnd, int line, const char* fmt, ...) {
     char message[127];
     char stamp[32];
     va_list args;
@@ -24,18 +23,13 @@ int _tts_print(const char* tag, const char* colour, const char* colourEnd, int l
 
     size_t len = strlen(fmt);
     const char* end = (len > 0 && fmt[len - 1] == '\n') ? "" : "\n";
-    if (line == -1)
-        return printf("%s%s[%s]%s %s%s", stamp, colour, tag, colourEnd, message, end);
+    if (line == -1) return printf("%s%s[%s]%s %s%s", stamp, colour, tag, colourEnd, message, end);
     return printf("%s%s[%s:%d]%s %s%s", stamp, colour, tag, line, colourEnd, message, end);
 }
 
-int tts_log_setLevel(int level)
-{
+int tts_log_setLevel(int level) {
     __atomic_store_n(&_debugLevel, level, __ATOMIC_RELAXED);
     return level;
 }
 
-int tts_log_getLevel()
-{
-    return __atomic_load_n(&_debugLevel, __ATOMIC_RELAXED);
-}
+int tts_log_getLevel() { return __atomic_load_n(&_debugLevel, __ATOMIC_RELAXED); }

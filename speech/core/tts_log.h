@@ -20,8 +20,7 @@ int tts_log_setLevel(int level);
 int tts_log_getLevel();  // a relaxed atomic read: the level changes while workers log
 
 // TTS_LOG(level, TTS_TAG_AUDIO, "fmt", args...): prints when the global level allows it.
-#define TTS_LOG(level, tag, ...)                                 \
-    do {                                                         \
-        if (tts_log_getLevel() >= (level))                       \
-            _tts_print(tag, TTS_COLOR_END, -1, __VA_ARGS__);     \
+#define TTS_LOG(level, tag, ...)                                                            \
+    do {                                                                                    \
+        if (tts_log_getLevel() >= (level)) _tts_print(tag, TTS_COLOR_END, -1, __VA_ARGS__); \
     } while (0)

@@ -46,8 +46,11 @@ bool process_gone(int pid) {
 }
 
 ClientWatch::ClientWatch(OwnersFn owners, GoneFn gone)
-    : TTSThread("Watch"), mOwners(std::move(owners)), mGone(std::move(gone)),
-      mWakeFd(eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK)), mStop(false) {}
+    : TTSThread("Watch"),
+      mOwners(std::move(owners)),
+      mGone(std::move(gone)),
+      mWakeFd(eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK)),
+      mStop(false) {}
 
 ClientWatch::~ClientWatch() {
     if (mWakeFd >= 0) close(mWakeFd);

@@ -76,8 +76,7 @@ bool TTSSpeaker::ConnectionTable::with(uint32_t id, const std::function<void(Con
     return false;
 }
 
-void TTSSpeaker::ConnectionTable::forEach(
-    const std::function<void(int slot, Connection* connection)>& fn) {
+void TTSSpeaker::ConnectionTable::forEach(const std::function<void(int slot, Connection* connection)>& fn) {
     TTSScopedMutex lock(&mMutex);
     for (int i = 0; i < kSlotCount; ++i) fn(i, mSlots[i]);
 }

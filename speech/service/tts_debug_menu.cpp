@@ -63,17 +63,17 @@ void TTSSpeaker::DebugMenu::status() {
     s.table().forEach([&](int i, Connection* c) {
         printf("[%s%d](%d)%s ", i == mSelected ? "*" : "", i, c ? c->mPid : -1, c ? c->mName : "off");
     });
-    printf("\n[Setting option]\n\t[d]isplay session status\n\t[s]ession setting\n"
-           "\t[g]lobal setting\n\t[l]evel of debug message\n\t[m]ixer debug\n%s\n",
-           kRule);
+    printf(
+        "\n[Setting option]\n\t[d]isplay session status\n\t[s]ession setting\n"
+        "\t[g]lobal setting\n\t[l]evel of debug message\n\t[m]ixer debug\n%s\n",
+        kRule);
 }
 
 void TTSSpeaker::DebugMenu::session(int slot) {
     mService->table().with(mService->table().idAt(slot), [&](Connection& c) {
         printf("[Session %d]\n===================\n{speech setting}\n", slot);
         printf("\trate = %s pitch = %s\n", speedName(mService->speed()), pitchName(c.mPitch));
-        printf("{IPC setting}\n\tINP port: %s\n\tOUT port: %s\n", c.requestPortName(),
-               c.notificationPortName());
+        printf("{IPC setting}\n\tINP port: %s\n\tOUT port: %s\n", c.requestPortName(), c.notificationPortName());
     });
 }
 

@@ -3,8 +3,13 @@
 #include "tts_log.h"
 
 NotifyThread::NotifyThread(const char* port)
-    : TTSThread("Notify"), mPort(port), mClient(port), mMutex("Notify mutex"), mStop(false),
-      mStarted(false), mJoined(false) {}
+    : TTSThread("Notify"),
+      mPort(port),
+      mClient(port),
+      mMutex("Notify mutex"),
+      mStop(false),
+      mStarted(false),
+      mJoined(false) {}
 
 NotifyThread::~NotifyThread() { stop(); }
 
@@ -12,8 +17,7 @@ bool NotifyThread::post(unsigned code, int value) {
     TTSScopedMutex lock(&mMutex);
     if (mStop) return false;
     if (mQueue.size() >= kMaxPending) {
-        TTS_LOG(2, TTS_TAG_SERVICE, "[%s] client takes no notifications: %u dropped\n",
-                mPort.c_str(), code);
+        TTS_LOG(2, TTS_TAG_SERVICE, "[%s] client takes no notifications: %u dropped\n", mPort.c_str(), code);
         return false;
     }
     mQueue.emplace_back(code, value);
@@ -53,8 +57,7 @@ void NotifyThread::Run() {
 }
 
 int NotifyThread::send(unsigned code, int value) {
-    TTS_LOG(4, TTS_TAG_SERVICE, "[%s][%p] Notify client enter\n", mPort.c_str(),
-            static_cast<void*>(&mClient));
+    TTS_LOG(4, TTS_TAG_SERVICE, "[%s][%p] Notify client enter\n", mPort.c_str(), static_cast<void*>(&mClient));
     int32_t words[2] = {static_cast<int32_t>(code), value};
     ConnParam in(words, sizeof words), reply;
     int result = mClient.transact(code, in, &reply, 0);
@@ -62,7 +65,6 @@ int NotifyThread::send(unsigned code, int value) {
         TTS_LOG(2, TTS_TAG_SERVICE, "Replay to client error\n");
         return result;
     }
-    TTS_LOG(4, TTS_TAG_SERVICE, "[%s][%p] Notify client leave\n", mPort.c_str(),
-            static_cast<void*>(&mClient));
+    TTS_LOG(4, TTS_TAG_SERVICE, "[%s][%p] Notify client leave\n", mPort.c_str(), static_cast<void*>(&mClient));
     return result;
 }

@@ -11,13 +11,9 @@
 
 TTSSpeaker* tts_speaker_service = nullptr;
 
-TTSSpeaker::TTSSpeaker(_tts_config* config) : mService(nullptr), mConfig(config) {
-    mService = new Service(this);
-}
+TTSSpeaker::TTSSpeaker(_tts_config* config) : mService(nullptr), mConfig(config) { mService = new Service(this); }
 
-TTSSpeaker::~TTSSpeaker() {
-    delete mService;
-}
+TTSSpeaker::~TTSSpeaker() { delete mService; }
 
 // Fails (-1) when the service port cannot be had, above all while another live service
 // holds it: two services would split the clients between them.

@@ -7,8 +7,7 @@
 #include "tts_speaker.h"
 
 TTSSpeaker::Connection::Connection(Service* service, int slot, uint32_t id, int owner)
-    : mSpeed(1), mPitch(1), mPid(0), mName{}, mService(service), mId(id), mSlot(slot),
-      mOwnerPid(owner) {
+    : mSpeed(1), mPitch(1), mPid(0), mName{}, mService(service), mId(id), mSlot(slot), mOwnerPid(owner) {
     snprintf(mInportName, sizeof mInportName, "%s.%d", QTTS_REQUEST_PORT_PREFIX, slot);
     snprintf(mOutportName, sizeof mOutportName, "%s.%d", QTTS_NOTIFY_PORT_PREFIX, slot);
     mNotify = std::make_unique<NotifyThread>(mOutportName);
@@ -39,18 +38,17 @@ TTSSpeaker::ConnectionInport::ConnectionInport(const char* port, Connection* con
 TTSSpeaker::ConnectionInport::~ConnectionInport() { close(); }
 
 int TTSSpeaker::ConnectionInport::onTransact(unsigned code, ConnParam& in, ConnParam* out, unsigned) {
-    const char* what = code == QTTS_CODE_SENTENCE ? "sentence"
+    const char* what = code == QTTS_CODE_SENTENCE  ? "sentence"
                        : code == QTTS_CODE_COMMAND ? "command"
                                                    : "unkown";  // the log's own spelling
-    TTS_LOG(4, TTS_TAG_SERVICE, "[%s] onTransact %s(%d) enter\n", mConnection->requestPortName(),
-            what, code);
+    TTS_LOG(4, TTS_TAG_SERVICE, "[%s] onTransact %s(%d) enter\n", mConnection->requestPortName(), what, code);
     // The port's name is known to every process: only the process that opened the connection
     // may speak or change settings through it.
     const int sender = in.sender().pid;
     const int owner = mConnection->ownerPid();
     if (sender > 0 && owner > 0 && sender != owner) {
-        TTS_LOG(2, TTS_TAG_SERVICE, "[%s] request of pid %d refused: owner is pid %d\n",
-                mConnection->requestPortName(), sender, owner);
+        TTS_LOG(2, TTS_TAG_SERVICE, "[%s] request of pid %d refused: owner is pid %d\n", mConnection->requestPortName(),
+                sender, owner);
         return QTTS_RESULT_REFUSED;
     }
     int result = 0;
@@ -125,17 +123,17 @@ void TTSSpeaker::ConnectionInport::command(ConnParam& in, ConnParam* out) {
     const char* name = qtts_command_name(command);
     if (name) TTS_LOG(4, TTS_TAG_SERVICE, "CMD Parcel[%s] enter\n", name);
     switch (command) {
-    case QTTS_CMD_SET_SPEED: reply = service->setSpeed(mConnection, value); break;
-    case QTTS_CMD_SET_LANG: reply = service->setLanguage(value); break;
-    case QTTS_CMD_SET_ENABLE: reply = service->setEnable(value); break;
-    case QTTS_CMD_SET_VERBOSITY: reply = service->setVerbosity(value); break;
-    case QTTS_CMD_GET_SPEED: reply = service->speed(); break;
-    case QTTS_CMD_GET_LANG: reply = service->language(); break;
-    case QTTS_CMD_GET_ENABLE: reply = service->enable(); break;
-    case QTTS_CMD_GET_VERBOSITY: reply = service->verbosity(); break;
-    case QTTS_CMD_SET_VOLUME: reply = service->setVolume(value); break;
-    case QTTS_CMD_GET_VOLUME: reply = service->volume(); break;
-    default: break;
+        case QTTS_CMD_SET_SPEED: reply = service->setSpeed(mConnection, value); break;
+        case QTTS_CMD_SET_LANG: reply = service->setLanguage(value); break;
+        case QTTS_CMD_SET_ENABLE: reply = service->setEnable(value); break;
+        case QTTS_CMD_SET_VERBOSITY: reply = service->setVerbosity(value); break;
+        case QTTS_CMD_GET_SPEED: reply = service->speed(); break;
+        case QTTS_CMD_GET_LANG: reply = service->language(); break;
+        case QTTS_CMD_GET_ENABLE: reply = service->enable(); break;
+        case QTTS_CMD_GET_VERBOSITY: reply = service->verbosity(); break;
+        case QTTS_CMD_SET_VOLUME: reply = service->setVolume(value); break;
+        case QTTS_CMD_GET_VOLUME: reply = service->volume(); break;
+        default: break;
     }
     if (name) TTS_LOG(4, TTS_TAG_SERVICE, "CMD Parcel[%s] = %d leave\n", name, reply);
     int32_t answer[2] = {words[0], reply};

@@ -5,8 +5,7 @@
 #include "tts_log.h"
 #include "tts_speaker.h"
 
-void TTSSpeaker::Service::Listeners::deliver(const char* what, _QTTS_RESPONSE_TYPE type,
-                                             sentence_id id, int value) {
+void TTSSpeaker::Service::Listeners::deliver(const char* what, _QTTS_RESPONSE_TYPE type, sentence_id id, int value) {
     mService->table().with(id.sid, [&](Connection& c) {
         TTS_LOG(4, TTS_TAG_SERVICE, "Enter %s %p::%d\n", what, static_cast<void*>(&c), id.mid);
         c.notify(static_cast<unsigned>(type), value);

@@ -137,13 +137,11 @@ int TTSSpeaker::Service::openConnection(ConnParam& in, ConnParam* out) {
     if (mWatch) mWatch->changed();
 
     char* reply = static_cast<char*>(out->data());
-    int length = snprintf(reply, QTTS_OPEN_REPLY_ROOM, "in:%s;out:%s;id:%p;en:%d;vb:%d;",
-                          c->requestPortName(), c->notificationPortName(), idPointer(c->id()),
-                          mEnable.load(), mVerbosity.load());
+    int length = snprintf(reply, QTTS_OPEN_REPLY_ROOM, "in:%s;out:%s;id:%p;en:%d;vb:%d;", c->requestPortName(),
+                          c->notificationPortName(), idPointer(c->id()), mEnable.load(), mVerbosity.load());
     c->mPitch = mPitch.load();
     TTS_LOG(4, TTS_TAG_SERVICE, "Set pitch to %d\n", c->mPitch.load());
-    TTS_LOG(0, TTS_TAG_SERVICE, "Open connection %s[%d][%p] pid = %d\n", reply, length,
-            static_cast<void*>(c), pid);
+    TTS_LOG(0, TTS_TAG_SERVICE, "Open connection %s[%d][%p] pid = %d\n", reply, length, static_cast<void*>(c), pid);
     out->resize(static_cast<unsigned>(length + 1));
     return 0;
 }
@@ -154,8 +152,8 @@ void TTSSpeaker::Service::closeConnection(uint32_t id, const ConnPeer& sender, T
     if (slot < 0) return;
     Connection* c = mTable->at(slot);
     if (sender.pid > 0 && c->ownerPid() > 0 && sender.pid != c->ownerPid()) {
-        TTS_LOG(2, TTS_TAG_SERVICE, "Close of slot %d by pid %d refused: owner is pid %d\n", slot,
-                sender.pid, c->ownerPid());
+        TTS_LOG(2, TTS_TAG_SERVICE, "Close of slot %d by pid %d refused: owner is pid %d\n", slot, sender.pid,
+                c->ownerPid());
         return;
     }
     removeSlot(slot, lock);
@@ -170,8 +168,8 @@ void TTSSpeaker::Service::freeSlotsOfGoneClients(TTSScopedMutex& lock, const cha
         if (!c || !process_gone(c->ownerPid())) continue;
         if (!replaced && newcomer[0] != '\0' && strncmp(c->mName, newcomer, 16) == 0) {
             replaced = true;
-            TTS_LOG(0, TTS_TAG_SERVICE, "Replace the slot[%d][%s] from pid(%d) to pid(%d)\n", i,
-                    c->mName, c->mPid, pid);
+            TTS_LOG(0, TTS_TAG_SERVICE, "Replace the slot[%d][%s] from pid(%d) to pid(%d)\n", i, c->mName, c->mPid,
+                    pid);
         } else {
             TTS_LOG(0, TTS_TAG_SERVICE, "Client pid %d of slot %d is gone\n", c->ownerPid(), i);
         }

@@ -72,15 +72,15 @@ protected:
     void handOver(TTSScopedMutex& queueLock);
 
     std::atomic<unsigned> mLanguage;  // set by client threads, read when the worker starts
-    PcmContainer mPcm;  // the engine's hand-over buffer
+    PcmContainer mPcm;                // the engine's hand-over buffer
     // Single words read between PCM blocks without the queue mutex.
     std::atomic<uint32_t> mCurMID;       // sid of the entry being handled, 0 between entries
     std::atomic<uint32_t> mFlushingSID;  // client being removed by flushQueueBySID, 0 otherwise
     std::atomic<bool> mAbort;            // flush or stop pending: the engine stops delivering
     std::atomic<bool> mStop;
 
-    TTSMutex mMutex;     // the queue and the current voice
-    TTSMutex mSynSid;    // held by the worker during each hand-over
+    TTSMutex mMutex;   // the queue and the current voice
+    TTSMutex mSynSid;  // held by the worker during each hand-over
     TTSConditionVariable mCond;
     AudioThread* mAudio;
     std::list<Entry> mQueue;

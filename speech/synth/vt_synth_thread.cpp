@@ -24,16 +24,15 @@ constexpr int kAttrReadMode = 3;
 constexpr int kAttrCommaPause = 5;
 constexpr int kAttrParenChars = 6;
 
-const char* kitErrorText(int code)
-{
+const char* kitErrorText(int code) {
     switch (code) {
-    case VTAPI_ERR_NOT_INITIALIZED: return "voice kit not initialised (path file not read)";
-    case VTAPI_ERR_INVALID_ARG: return "voice not installed";
-    case VTAPI_ERR_PATH_FILE: return "path file missing or malformed";
-    case VTAPI_ERR_ENGINE_DATA: return "engine data could not be loaded";
-    case VTAPI_ERR_ENGINE_VOICE: return "the engine has no such voice";
-    case VTAPI_ERR_NO_MEMORY: return "out of memory";
-    default: return "unknown error";
+        case VTAPI_ERR_NOT_INITIALIZED: return "voice kit not initialised (path file not read)";
+        case VTAPI_ERR_INVALID_ARG: return "voice not installed";
+        case VTAPI_ERR_PATH_FILE: return "path file missing or malformed";
+        case VTAPI_ERR_ENGINE_DATA: return "engine data could not be loaded";
+        case VTAPI_ERR_ENGINE_VOICE: return "the engine has no such voice";
+        case VTAPI_ERR_NO_MEMORY: return "out of memory";
+        default: return "unknown error";
     }
 }
 
@@ -46,28 +45,26 @@ VTSynthThread::VTSynthThread(AudioThread* audio, _tts_config* config)
       mHandle(nullptr),
       mSpeed(170),
       mCommaPause(480),
-      mFrameSize(kFrameSize)
-{
+      mFrameSize(kFrameSize) {
     TTS_LOG(0, TTS_TAG_VOICEWARE, "DATA path = %s\n", mDataPath ? mDataPath : "(unset)");
 }
 
 VTSynthThread::~VTSynthThread() = default;
 
-void VTSynthThread::rate(_QTTS_SPEED speed)
-{
+void VTSynthThread::rate(_QTTS_SPEED speed) {
     switch (speed) {
-    case QTTS_SPEED_SLOW:
-        mSpeed = 119;
-        mCommaPause = 480;
-        break;
-    case QTTS_SPEED_FAST:
-        mSpeed = 200;
-        mCommaPause = 600;
-        break;
-    default:
-        mSpeed = 170;
-        mCommaPause = 480;
-        break;
+        case QTTS_SPEED_SLOW:
+            mSpeed = 119;
+            mCommaPause = 480;
+            break;
+        case QTTS_SPEED_FAST:
+            mSpeed = 200;
+            mCommaPause = 600;
+            break;
+        default:
+            mSpeed = 170;
+            mCommaPause = 480;
+            break;
     }
     TTS_LOG(4, TTS_TAG_VOICEWARE, "rate => %d\n", (int)speed);
 }
@@ -76,8 +73,7 @@ void VTSynthThread::lang(unsigned language) { SynthThread::lang(language); }
 int VTSynthThread::tts_setLang(int) { return 0; }
 int VTSynthThread::tts_reset() { return 0; }
 
-int VTSynthThread::tts_init()
-{
+int VTSynthThread::tts_init() {
     if (mDataPath == nullptr) {
         TTS_LOG(1, TTS_TAG_VOICEWARE, "Load Engine error = [%d] %s\n", VTAPI_ERR_PATH_FILE, "no TTS data path given");
         return -1;
@@ -99,7 +95,9 @@ int VTSynthThread::tts_init()
     if (mEngine == nullptr) {
         const char* why = dlerror();
         TTS_LOG(1, TTS_TAG_VOICEWARE, "fail to dlopen, %s\n",
-                why ? why : initialised != VTAPI_SUCCESS ? kitErrorText(initialised) : "voice paul/m16 not installed");
+                why                            ? why
+                : initialised != VTAPI_SUCCESS ? kitErrorText(initialised)
+                                               : "voice paul/m16 not installed");
         return -1;
     }
     int error = VTAPI_LoadEngine(mEngine);
@@ -110,9 +108,7 @@ int VTSynthThread::tts_init()
     }
     try {
         mPcm.mSamples.assign(mFrameSize, 0);
-    } catch (const std::bad_alloc&) {
-        mPcm.mSamples.clear();
-    }
+    } catch (const std::bad_alloc&) { mPcm.mSamples.clear(); }
     if (mPcm.mSamples.size() < static_cast<size_t>(mFrameSize)) {
         TTS_LOG(1, TTS_TAG_VOICEWARE, "Allocate buffer fail %d\n", mFrameSize);
         return -1;
@@ -121,10 +117,8 @@ int VTSynthThread::tts_init()
     return 0;
 }
 
-int VTSynthThread::tts_synthText(const char* text, sentence_id id)
-{
-    if (text == nullptr || *text == '\0')
-        return 0;
+int VTSynthThread::tts_synthText(const char* text, sentence_id id) {
+    if (text == nullptr || *text == '\0') return 0;
     TTS_LOG(4, TTS_TAG_VOICEWARE, "Synth { %s\"%s\"%s }\n", "\33[1;36m", text, "\33[m");
     mHandle = VTAPI_CreateHandle();
     if (mHandle == nullptr) {
@@ -161,8 +155,7 @@ int VTSynthThread::tts_synthText(const char* text, sentence_id id)
     return 0;
 }
 
-int VTSynthThread::tts_shutdown()
-{
+int VTSynthThread::tts_shutdown() {
     VTAPI_Exit();
     return 0;
 }

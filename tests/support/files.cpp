@@ -24,8 +24,7 @@ std::string sourceDir() { return envOr("KAVO_SOURCE_DIR", KAVO_DEFAULT_SOURCE_DI
 std::string binPath(const std::string& name) { return buildDir() + "/bin/" + name; }
 std::string libPath(const std::string& name) { return buildDir() + "/lib/" + name; }
 
-bool waitFor(const std::function<bool()>& cond, std::chrono::milliseconds timeout,
-             std::chrono::milliseconds poll) {
+bool waitFor(const std::function<bool()>& cond, std::chrono::milliseconds timeout, std::chrono::milliseconds poll) {
     auto deadline = std::chrono::steady_clock::now() + timeout;
     while (!cond()) {
         if (std::chrono::steady_clock::now() >= deadline) return cond();
@@ -75,9 +74,7 @@ bool writeFile(const std::string& path, const std::string& content, int mode) {
     return done == content.size();
 }
 
-static int removeEntry(const char* path, const struct stat*, int, struct FTW*) {
-    return remove(path);
-}
+static int removeEntry(const char* path, const struct stat*, int, struct FTW*) { return remove(path); }
 
 void removeTree(const std::string& path) {
     if (!path.empty()) nftw(path.c_str(), removeEntry, 16, FTW_DEPTH | FTW_PHYS);
@@ -99,8 +96,7 @@ std::vector<std::string> listDir(const std::string& path) {
 size_t countOccurrences(const std::string& haystack, const std::string& needle) {
     if (needle.empty()) return 0;
     size_t count = 0;
-    for (size_t pos = haystack.find(needle); pos != std::string::npos;
-         pos = haystack.find(needle, pos + needle.size()))
+    for (size_t pos = haystack.find(needle); pos != std::string::npos; pos = haystack.find(needle, pos + needle.size()))
         ++count;
     return count;
 }

@@ -46,7 +46,7 @@ private:
 
 std::string readFile(const std::string& path);  // whole file, "" when missing
 bool fileExists(const std::string& path);
-long fileSize(const std::string& path);          // -1 when missing
+long fileSize(const std::string& path);  // -1 when missing
 bool writeFile(const std::string& path, const std::string& content, int mode = 0644);
 void removeTree(const std::string& path);
 std::vector<std::string> listDir(const std::string& path);  // sorted names, no . and ..

@@ -155,9 +155,10 @@ size_t Process::mark() {
 
 bool Process::waitForOutput(const std::string& needle, std::chrono::milliseconds timeout, size_t from) {
     std::unique_lock<std::mutex> lock(mMutex);
-    return mCond.wait_for(lock, timeout, [&] {
-        return (from <= mOut.size() && mOut.find(needle, from) != std::string::npos) || mEof;
-    }) && from <= mOut.size() && mOut.find(needle, from) != std::string::npos;
+    return mCond.wait_for(
+               lock, timeout,
+               [&] { return (from <= mOut.size() && mOut.find(needle, from) != std::string::npos) || mEof; }) &&
+           from <= mOut.size() && mOut.find(needle, from) != std::string::npos;
 }
 
 bool Process::waitForError(const std::string& needle, std::chrono::milliseconds timeout) {
@@ -170,9 +171,7 @@ bool Process::reap(bool block) {
     if (mExited) return true;
     int status = 0;
     pid_t r;
-    do {
-        r = waitpid(mPid, &status, block ? 0 : WNOHANG);
-    } while (r < 0 && errno == EINTR);
+    do { r = waitpid(mPid, &status, block ? 0 : WNOHANG); } while (r < 0 && errno == EINTR);
     if (r != mPid) return false;
     mExited = true;
     mExitCode = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
@@ -193,8 +192,8 @@ bool Process::waitExit(std::chrono::milliseconds timeout) {
     return done;
 }
 
-RunResult run(const std::vector<std::string>& argv, const std::string& stdinText,
-              std::chrono::milliseconds timeout, const ProcessOptions& options) {
+RunResult run(const std::vector<std::string>& argv, const std::string& stdinText, std::chrono::milliseconds timeout,
+              const ProcessOptions& options) {
     RunResult result;
     Process p(argv, options);
     if (!p.started()) return result;

@@ -5,8 +5,7 @@
 
 #include "log_collector.h"
 
-int main(int argc, char** argv)
-{
+int main(int argc, char** argv) {
     if (argc == 2 && strcmp(argv[1], "--help") == 0) {
         logout_show_help(argv[0]);
         return 0;

@@ -7,13 +7,13 @@
 
 typedef enum { LOG_FALSE = 0, LOG_TRUE = 1 } LOG_BOOL;
 
-#define LOG_PATH_LEN 128      // every path buffer; longer paths are cut to 127 characters
-#define LOG_NAME_LEN 32       // a program path found at start-up
+#define LOG_PATH_LEN 128  // every path buffer; longer paths are cut to 127 characters
+#define LOG_NAME_LEN 32   // a program path found at start-up
 // The longest stick path ("/mnt/media_rw/<name>/") whose log directory still holds the
 // longest log file name, kavolog_NNNN_YYYYMMDD_HHMM_kmsg.txt, within LOG_PATH_LEN.
 #define LOG_STICK_PATH_MAX (LOG_PATH_LEN - 1 - 8 - 35)
-#define LOG_FILTER_LEN 128    // logcat filter
-#define LOG_MODULE_LEVELS 4   // trace, debug, info, fatal
+#define LOG_FILTER_LEN 128   // logcat filter
+#define LOG_MODULE_LEVELS 4  // trace, debug, info, fatal
 
 #define LOG_USB_ROOT "/mnt/usb/"
 #define LOG_MEDIA_RW_ROOT "/mnt/media_rw/"
@@ -23,13 +23,12 @@ typedef enum { LOG_FALSE = 0, LOG_TRUE = 1 } LOG_BOOL;
 #define LOG_FILE_PREFIX "kavolog_"
 #define LOG_ACCESS_LOG "/userdata/logout.log"
 
-#define LOG_USB_FULL_KIB 262144ULL          // free space at or below this counts as almost full
-#define LOG_FILE_SIZE_LIMIT 239999999LL     // a logcat file larger than this is rotated
-#define LOG_OLDEST_MAX_INDEX 9999           // higher indexes are never offered for removal
+#define LOG_USB_FULL_KIB 262144ULL       // free space at or below this counts as almost full
+#define LOG_FILE_SIZE_LIMIT 239999999LL  // a logcat file larger than this is rotated
+#define LOG_OLDEST_MAX_INDEX 9999        // higher indexes are never offered for removal
 
 // ---- console messages: "{LOGOUT:%05d} <INF> " or "<ERR> " and the text ----
-void log_message(int number, LOG_BOOL is_error, const char* format, ...)
-    __attribute__((format(printf, 3, 4)));
+void log_message(int number, LOG_BOOL is_error, const char* format, ...) __attribute__((format(printf, 3, 4)));
 #define LOG_INF(number, ...) log_message(number, LOG_FALSE, __VA_ARGS__)
 #define LOG_ERR(number, ...) log_message(number, LOG_TRUE, __VA_ARGS__)
 
@@ -89,8 +88,7 @@ int log_file_index(const char* name);
 int log_get_current_index_num(const char* log_dir);
 void log_get_current_datetime_str(char* out, size_t size);
 void log_set_usb_record_files(const char* log_dir, int index);
-LOG_BOOL log_get_oldest_index_num_log_file(const char* log_dir, int current_index, char* name,
-                                           size_t name_size);
+LOG_BOOL log_get_oldest_index_num_log_file(const char* log_dir, int current_index, char* name, size_t name_size);
 void log_make_current_usb_dir(void);
 void log_drop_symlink(const char* path);
 LOG_BOOL log_path_exists(const char* path);

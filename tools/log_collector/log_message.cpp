@@ -5,8 +5,7 @@
 
 #include "log_collector.h"
 
-void log_message(int number, LOG_BOOL is_error, const char* format, ...)
-{
+void log_message(int number, LOG_BOOL is_error, const char* format, ...) {
     va_list args;
     printf("{LOGOUT:%05d} %s ", number, is_error ? "<ERR>" : "<INF>");
     va_start(args, format);

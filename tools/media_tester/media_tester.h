@@ -84,4 +84,3 @@ void stop_step_thread(PlayerData* data);
 void print_menu(void);
 gboolean handle_keyboard(GIOChannel* source, GIOCondition cond, gpointer user_data);
 void watch_stdin(TesterApp* app);
-

@@ -2,8 +2,7 @@
 
 #include "media_tester.h"
 
-void print_menu(void)
-{
+void print_menu(void) {
     printf("**************************************** MENU **************************************************\n");
     printf("** NOTE: If you input two URIs, please separate them with a space(' ').                       **\n");
     printf("**       Under dual-decoder test, two pipelines will start & quit together                    **\n");

@@ -4,8 +4,7 @@
 
 #include "media_tester.h"
 
-void wait_state(GstElement* pipeline, const gchar* operation, gint line)
-{
+void wait_state(GstElement* pipeline, const gchar* operation, gint line) {
     GstState state = GST_STATE_VOID_PENDING, pending = GST_STATE_VOID_PENDING;
     GstStateChangeReturn ret = gst_element_get_state(pipeline, &state, &pending, 3 * GST_SECOND);
     gint retry = 0;
@@ -19,8 +18,7 @@ void wait_state(GstElement* pipeline, const gchar* operation, gint line)
     fflush(stdout);
 }
 
-gint start(PlayerData* data, GstState target_state)
-{
+gint start(PlayerData* data, GstState target_state) {
     GstElement* pipeline = gst_element_factory_make("playbin", "playbin");
     if (!pipeline) {
         fprintf(stderr, "Pipeline could not be created.\n");
@@ -62,14 +60,12 @@ gint start(PlayerData* data, GstState target_state)
     wait_state(pipeline, "start", 238);
     // One position line per slot: a timer of an earlier pipeline that has not ticked
     // since that pipeline went away would otherwise run on beside the new one.
-    if (data->position_timer_id)
-        g_source_remove(data->position_timer_id);
+    if (data->position_timer_id) g_source_remove(data->position_timer_id);
     data->position_timer_id = g_timeout_add(400, cb_print_position, data);
     return 0;
 }
 
-void release_pipeline(PlayerData* data)
-{
+void release_pipeline(PlayerData* data) {
     stop_step_thread(data);
     if (data->bus_watch_id) {
         g_source_remove(data->bus_watch_id);
@@ -86,20 +82,15 @@ void release_pipeline(PlayerData* data)
     }
 }
 
-void pause(PlayerData* data)
-{
-    if (!data->pipeline)
-        return;
-    if (data->step_thread)
-        data->step_paused = true;
+void pause(PlayerData* data) {
+    if (!data->pipeline) return;
+    if (data->step_thread) data->step_paused = true;
     gst_element_set_state(data->pipeline, GST_STATE_PAUSED);
     wait_state(data->pipeline, "pause", 256);
 }
 
-void resume(PlayerData* data)
-{
-    if (!data->pipeline)
-        return;
+void resume(PlayerData* data) {
+    if (!data->pipeline) return;
     if (data->step_thread) {
         data->step_paused = false;
         // A video step thread keeps the pipeline paused and goes on stepping.
@@ -113,25 +104,21 @@ void resume(PlayerData* data)
     wait_state(data->pipeline, "resume", 279);
 }
 
-void seek_to_time(GstElement* pipeline, gint64 position)
-{
+void seek_to_time(GstElement* pipeline, gint64 position) {
     if (!gst_element_seek(pipeline, 1.0, GST_FORMAT_TIME, GST_SEEK_FLAG_FLUSH, GST_SEEK_TYPE_SET, position,
                           GST_SEEK_TYPE_NONE, GST_CLOCK_TIME_NONE))
         printf("Seek failed!\n");
     wait_state(pipeline, "seek_to_time", 521);
 }
 
-gint setupURI(const gchar* text, PlayerData* data)
-{
-    if (strncmp(text, "file:", 5) != 0 && strncmp(text, "http:", 5) != 0)
-        return 0;
+gint setupURI(const gchar* text, PlayerData* data) {
+    if (strncmp(text, "file:", 5) != 0 && strncmp(text, "http:", 5) != 0) return 0;
     memset(data->uri, 0, sizeof(data->uri));
     g_strlcpy(data->uri, text, sizeof(data->uri));
     return 1;
 }
 
-gboolean cb_print_position(gpointer user_data)
-{
+gboolean cb_print_position(gpointer user_data) {
     PlayerData* data = static_cast<PlayerData*>(user_data);
     if (!data->pipeline) {
         data->position_timer_id = 0;
@@ -140,8 +127,7 @@ gboolean cb_print_position(gpointer user_data)
     gint64 position, duration;
     if (data->show_progress > 0 && gst_element_query_position(data->pipeline, GST_FORMAT_TIME, &position) &&
         gst_element_query_duration(data->pipeline, GST_FORMAT_TIME, &duration)) {
-        printf("Time: %" GST_TIME_FORMAT " / %" GST_TIME_FORMAT "\r", GST_TIME_ARGS(position),
-               GST_TIME_ARGS(duration));
+        printf("Time: %" GST_TIME_FORMAT " / %" GST_TIME_FORMAT "\r", GST_TIME_ARGS(position), GST_TIME_ARGS(duration));
         fflush(stdout);
     }
     return TRUE;

@@ -8,25 +8,19 @@
 namespace {
 
 // A running total in seconds (kept in double precision) as a clock time.
-gint64 to_clock(double seconds)
-{
-    return (gint64)(seconds * GST_SECOND);
-}
+gint64 to_clock(double seconds) { return (gint64)(seconds * GST_SECOND); }
 
 // The end of the media, or no end when the duration is unknown (printed as 99:99:99...).
-gint64 query_end(GstElement* pipeline)
-{
+gint64 query_end(GstElement* pipeline) {
     gint64 duration;
-    if (!gst_element_query_duration(pipeline, GST_FORMAT_TIME, &duration))
-        duration = GST_CLOCK_TIME_NONE;
+    if (!gst_element_query_duration(pipeline, GST_FORMAT_TIME, &duration)) duration = GST_CLOCK_TIME_NONE;
     printf("Duration: [%" GST_TIME_FORMAT "]\n", GST_TIME_ARGS(duration));
     fflush(stdout);
     return duration < 0 ? G_MAXINT64 : duration;
 }
 
 // Next step from total, kept within [0, end]; returns true when a bound was reached.
-bool step_position(double* total, double step, gint64 end, bool zero_is_bound, gint64* target)
-{
+bool step_position(double* total, double step, gint64 end, bool zero_is_bound, gint64* target) {
     *total += step;
     *target = to_clock(*total);
     if (*target < 0 || (zero_is_bound && *target == 0)) {
@@ -41,16 +35,13 @@ bool step_position(double* total, double step, gint64 end, bool zero_is_bound, g
 }
 
 // The pause between two jumps, cut short when a rate of 1 ends the run (x1, stop, end of stream).
-void sleep_step(PlayerData* data, gulong micros)
-{
-    for (gulong slept = 0; slept < micros && data->rate != 1.0; slept += 100 * 1000)
-        g_usleep(100 * 1000);
+void sleep_step(PlayerData* data, gulong micros) {
+    for (gulong slept = 0; slept < micros && data->rate != 1.0; slept += 100 * 1000) g_usleep(100 * 1000);
 }
 
 // Start of a step thread: it goes on once the main loop has stored its handle in
 // step_thread, from the current position (in seconds); false when there is none.
-bool begin_steps(PlayerData* data, double* total)
-{
+bool begin_steps(PlayerData* data, double* total) {
     g_mutex_lock(&data->step_gate);
     g_mutex_unlock(&data->step_gate);
     gint64 position;
@@ -63,13 +54,11 @@ bool begin_steps(PlayerData* data, double* total)
     return true;
 }
 
-gpointer music_step_play_thread(gpointer user_data)
-{
+gpointer music_step_play_thread(gpointer user_data) {
     PlayerData* data = static_cast<PlayerData*>(user_data);
     GstElement* pipeline = data->pipeline;
     double total;
-    if (!begin_steps(data, &total))
-        return NULL;
+    if (!begin_steps(data, &total)) return NULL;
     gint64 end = query_end(pipeline);
     bool bound = false;
     double rate;
@@ -87,13 +76,11 @@ gpointer music_step_play_thread(gpointer user_data)
     return NULL;
 }
 
-gpointer movie_step_play_thread(gpointer user_data)
-{
+gpointer movie_step_play_thread(gpointer user_data) {
     PlayerData* data = static_cast<PlayerData*>(user_data);
     GstElement* pipeline = data->pipeline;
     double total;
-    if (!begin_steps(data, &total))
-        return NULL;
+    if (!begin_steps(data, &total)) return NULL;
     gst_element_set_state(pipeline, GST_STATE_PAUSED);
     wait_state(pipeline, "movie_step_play_thread", 593);
     gint64 end = query_end(pipeline);
@@ -111,8 +98,7 @@ gpointer movie_step_play_thread(gpointer user_data)
     }
     data->step_thread = NULL;
     rate = data->rate;
-    if (!bound && rate <= 0)
-        return NULL;  // x0: stays paused and muted
+    if (!bound && rate <= 0) return NULL;  // x0: stays paused and muted
     if (rate == 1.0 || bound) {
         g_object_set(pipeline, "mute", FALSE, NULL);
         printf("*** Set unmute in normal play.***\n");
@@ -123,8 +109,7 @@ gpointer movie_step_play_thread(gpointer user_data)
 }
 
 // Joins the last step thread, whether it still runs or already ended by itself.
-void join_step_thread(PlayerData* data)
-{
+void join_step_thread(PlayerData* data) {
     if (data->step_join) {
         g_thread_join(data->step_join);
         data->step_join = NULL;
@@ -133,8 +118,7 @@ void join_step_thread(PlayerData* data)
     data->step_paused = false;
 }
 
-bool start_step_thread(PlayerData* data, GThreadFunc body, const char* name)
-{
+bool start_step_thread(PlayerData* data, GThreadFunc body, const char* name) {
     join_step_thread(data);  // one that ended by itself is reclaimed here
     g_mutex_lock(&data->step_gate);
     GThread* thread = g_thread_try_new(name, body, data, NULL);
@@ -146,15 +130,12 @@ bool start_step_thread(PlayerData* data, GThreadFunc body, const char* name)
 
 }  // namespace
 
-void stop_step_thread(PlayerData* data)
-{
-    if (data->step_thread)
-        data->rate = 1.0;
+void stop_step_thread(PlayerData* data) {
+    if (data->step_thread) data->rate = 1.0;
     join_step_thread(data);
 }
 
-void send_seek_event_to_music_stream(PlayerData* data)
-{
+void send_seek_event_to_music_stream(PlayerData* data) {
     if (data->last_rate == data->rate) {
         fprintf(stderr, "Rate is not change!!\n");
         return;
@@ -169,8 +150,7 @@ void send_seek_event_to_music_stream(PlayerData* data)
     }
 }
 
-void send_seek_event_to_movie_stream(PlayerData* data)
-{
+void send_seek_event_to_movie_stream(PlayerData* data) {
     gint64 position;
     if (!gst_element_query_position(data->pipeline, GST_FORMAT_TIME, &position)) {
         fprintf(stderr, "Unable to retrieve current position, set speed ERROR\n");

@@ -6,22 +6,16 @@
 
 #include "thumbnail_create.h"
 
-static int32_t create_thumbnail(char* path, char* outpath, EN_TMB_MEDIA_FILE_TYPE type, int32_t width,
-                                int32_t height) {
+static int32_t create_thumbnail(char* path, char* outpath, EN_TMB_MEDIA_FILE_TYPE type, int32_t width, int32_t height) {
     if (path == nullptr || outpath == nullptr) {
         std::printf(" path == NULL! ");
         return 1;
     }
     switch (type) {
-    case E_FILE_TYPE_PICTURE:
-        return tmb_get_photo_thumbnail(path, outpath, width, height);
-    case E_FILE_TYPE_VIDEO:
-        return tmb_get_video_thumbnail(path, outpath, 0, width, height);
-    case E_FILE_TYPE_MUSIC:
-        return tmb_get_audio_cover(path, outpath);
-    default:
-        std::printf(" can not reach here! ");
-        return 1;
+        case E_FILE_TYPE_PICTURE: return tmb_get_photo_thumbnail(path, outpath, width, height);
+        case E_FILE_TYPE_VIDEO: return tmb_get_video_thumbnail(path, outpath, 0, width, height);
+        case E_FILE_TYPE_MUSIC: return tmb_get_audio_cover(path, outpath);
+        default: std::printf(" can not reach here! "); return 1;
     }
 }
 

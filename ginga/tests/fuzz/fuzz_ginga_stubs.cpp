@@ -25,8 +25,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* input, size_t size) {
     static const sp<BBinder> server = new ginga_test::RecordingServer(ignore);
     static const sp<BBinder> callback = new ginga_test::RecordingCallBack(ignore);
     const bool toCallback = input[0] & 1;
-    const uint32_t code = input[1] % (toCallback ? IGingaCallBack::VIDEO_SOURCE_CHANGE + 3
-                                                 : IGingaServer::GET_VERSION + 3);
+    const uint32_t code =
+        input[1] % (toCallback ? IGingaCallBack::VIDEO_SOURCE_CHANGE + 3 : IGingaServer::GET_VERSION + 3);
     Parcel token;
     if (input[2] & 1) token.writeInterfaceToken(toCallback ? IGingaCallBack::descriptor : IGingaServer::descriptor);
     std::vector<uint8_t> bytes(token.data(), token.data() + token.dataSize());

@@ -55,10 +55,10 @@ INT32 RecordingServer::c_ginga_send_network_event(GINGA_EVENT_CODE_T e_code) {
     return RESULT_BASE + IGingaServer::SEND_NETWORK_EVENT;
 }
 
-#define LIFE_CYCLE(NAME, CODE)                                              \
-    INT32 RecordingServer::NAME(x_ginga_eng_stat_nfy_fct pf, void* tag) {   \
-        record(#NAME "(%s,%s)", pf ? "set" : "null", ptr(tag));             \
-        return RESULT_BASE + IGingaServer::CODE;                            \
+#define LIFE_CYCLE(NAME, CODE)                                            \
+    INT32 RecordingServer::NAME(x_ginga_eng_stat_nfy_fct pf, void* tag) { \
+        record(#NAME "(%s,%s)", pf ? "set" : "null", ptr(tag));           \
+        return RESULT_BASE + IGingaServer::CODE;                          \
     }
 LIFE_CYCLE(c_ginga_load, LOAD)
 LIFE_CYCLE(c_ginga_initialize, INITIALIZE)
@@ -118,8 +118,8 @@ INT32 RecordingServer::c_ginga_add_property(const CHAR* s_name, UINT8* value, SI
     // Reads the whole stated length, as an engine may.
     size_t nonzero = 0;
     for (SIZE_T i = 0; i < len; ++i) nonzero += value[i] != 0;
-    record("c_ginga_add_property(%s,%s,%d,%d,%d,nz=%zu)", s_name, reinterpret_cast<const char*>(value), len,
-           for_engine, for_native, nonzero);
+    record("c_ginga_add_property(%s,%s,%d,%d,%d,nz=%zu)", s_name, reinterpret_cast<const char*>(value), len, for_engine,
+           for_native, nonzero);
     return RESULT_BASE + IGingaServer::ADD_PROPERTY;
 }
 

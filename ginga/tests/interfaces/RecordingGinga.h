@@ -44,8 +44,7 @@ public:
                                         UINT16 ui2_rc_key_id, UINT16 ui2_svc_id, UINT32 ui4_comp_tag) override;
     INT32 c_ginga_add_property(const CHAR* s_name, UINT8* aui1_buf_def_val, SIZE_T z_buf_def_val_len,
                                BOOL b_const_4_engine, BOOL b_const_4_native) override;
-    INT32 c_ginga_get_property(const CHAR* s_name, UINT8* aui1_buf_val, SIZE_T z_buf_len,
-                               UINT32* pui4_remain) override;
+    INT32 c_ginga_get_property(const CHAR* s_name, UINT8* aui1_buf_val, SIZE_T z_buf_len, UINT32* pui4_remain) override;
     INT32 c_ginga_screen_setResolution(UINT32 width, UINT32 height) override;
     INT32 c_ginga_set_country(GINGA_COUNTRY_CODE_T e_country_code) override;
     INT32 c_ginga_get_version(UINT32* pVersion1, UINT32* pVersion2) override;
@@ -66,8 +65,8 @@ public:
 
     void notifyCallback(int32_t msgType, int32_t ext1, int32_t ext2) override;
     void ginga_svc_change_nfy_fct(GINGA_NW_SVC_SELECT_T* pt_nw_svc_select, void* pv_tag) override;
-    void ginga_app_list_nfy_fct(GINGA_APP_LIST_STATE_T e_cond, UINT32 ui4_app_num,
-                                GINGA_APP_INFO_T* pt_app_list, void* pv_tag) override;
+    void ginga_app_list_nfy_fct(GINGA_APP_LIST_STATE_T e_cond, UINT32 ui4_app_num, GINGA_APP_INFO_T* pt_app_list,
+                                void* pv_tag) override;
     void ginga_app_stat_nfy_fct(const CHAR* s_app_id, GINGA_APP_STATE_T e_cond, void* pv_tag) override;
     void ginga_eng_stat_nfy_fct(BOOL b_ok, GINGA_MW_STATE_T e_cond, void* pv_tag) override;
     INT32 ginga_resume_main_tv_nfy_fct(void* pv_tag) override;

@@ -23,8 +23,9 @@ int main() {
         std::fflush(stdout);
     };
     const sp<IServiceManager> sm = defaultServiceManager();
-    const bool ok = sm->addService(String16("GingaIfaceServer"), new ginga_test::RecordingServer(print)) == NO_ERROR &&
-                    sm->addService(String16("GingaIfaceCallBack"), new ginga_test::RecordingCallBack(print)) == NO_ERROR;
+    const bool ok =
+        sm->addService(String16("GingaIfaceServer"), new ginga_test::RecordingServer(print)) == NO_ERROR &&
+        sm->addService(String16("GingaIfaceCallBack"), new ginga_test::RecordingCallBack(print)) == NO_ERROR;
     std::printf("ginga_iface_peer %s\n", ok ? "ready" : "not published");
     std::fflush(stdout);
     ProcessState::self()->startThreadPool();

@@ -85,7 +85,8 @@ std::string appListResult(IGingaServer& s) {
     std::string text = std::to_string(ret) + " count=" + std::to_string(count) + " ids=";
     for (UINT32 i = 0; i < count && i < GINGA_APP_LIST_MAX; ++i) text += std::string(i ? "," : "") + apps[i].s_id;
     bool restZero = true;
-    for (size_t i = count * sizeof(GINGA_APP_INFO_T); i < sizeof apps; ++i) restZero &= reinterpret_cast<uint8_t*>(apps)[i] == 0;
+    for (size_t i = count * sizeof(GINGA_APP_INFO_T); i < sizeof apps; ++i)
+        restZero &= reinterpret_cast<uint8_t*>(apps)[i] == 0;
     return text + (restZero ? " rest=zero" : " rest=garbage");
 }
 
@@ -93,36 +94,50 @@ std::string propertyResult(IGingaServer& s, const char* name, SIZE_T len) {
     std::vector<UINT8> buf(static_cast<size_t>(len) + 16, 0);
     UINT32 remain = 0;
     const INT32 ret = s.c_ginga_get_property(name, buf.data(), len, &remain);
-    return std::to_string(ret) + " value=" + reinterpret_cast<const char*>(buf.data()) + " remain=" + std::to_string(remain);
+    return std::to_string(ret) + " value=" + reinterpret_cast<const char*>(buf.data()) +
+           " remain=" + std::to_string(remain);
 }
 
 std::string n(INT32 v) { return std::to_string(v); }
 
 const std::vector<ServerCase>& serverCases() {
     static const std::vector<ServerCase> cases = {
-        {"SayHello", [](IGingaServer& s) { s.sayhello("abc"); return std::string("-"); }, "sayhello(abc)", "-"},
+        {"SayHello",
+         [](IGingaServer& s) {
+             s.sayhello("abc");
+             return std::string("-");
+         },
+         "sayhello(abc)", "-"},
         {"Connect", [](IGingaServer& s) { return n(s.connect(new RecordingCallBack([](const std::string&) {}))); },
          "connect(set)", "0"},
-        {"SendNetworkEvent", [](IGingaServer& s) { return n(s.c_ginga_send_network_event(GINGA_NW_EVT_SERVICE_SELECTED)); },
+        {"SendNetworkEvent",
+         [](IGingaServer& s) { return n(s.c_ginga_send_network_event(GINGA_NW_EVT_SERVICE_SELECTED)); },
          "c_ginga_send_network_event(5)", "1003"},
-        {"Load", [](IGingaServer& s) { return n(s.c_ginga_load(engStat, SENDER_TAG)); }, "c_ginga_load(null,null)", "1004"},
+        {"Load", [](IGingaServer& s) { return n(s.c_ginga_load(engStat, SENDER_TAG)); }, "c_ginga_load(null,null)",
+         "1004"},
         {"Initialize", [](IGingaServer& s) { return n(s.c_ginga_initialize(engStat, SENDER_TAG)); },
          "c_ginga_initialize(null,null)", "1005"},
-        {"Active", [](IGingaServer& s) { return n(s.c_ginga_active(engStat, SENDER_TAG)); }, "c_ginga_active(null,null)", "1006"},
+        {"Active", [](IGingaServer& s) { return n(s.c_ginga_active(engStat, SENDER_TAG)); },
+         "c_ginga_active(null,null)", "1006"},
         {"Deactive", [](IGingaServer& s) { return n(s.c_ginga_deactive(engStat, SENDER_TAG)); },
          "c_ginga_deactive(null,null)", "1007"},
         {"Uninitialize", [](IGingaServer& s) { return n(s.c_ginga_uninitialize(engStat, SENDER_TAG)); },
          "c_ginga_uninitialize(null,null)", "1008"},
-        {"Unload", [](IGingaServer& s) { return n(s.c_ginga_unload(engStat, SENDER_TAG)); }, "c_ginga_unload(null,null)", "1009"},
+        {"Unload", [](IGingaServer& s) { return n(s.c_ginga_unload(engStat, SENDER_TAG)); },
+         "c_ginga_unload(null,null)", "1009"},
         {"GetState", [](IGingaServer& s) { return n(s.c_ginga_get_state()); }, "c_ginga_get_state()", "3"},
         {"GetAppList", appListResult, "c_ginga_get_app_list(count=0)", "1011 count=3 ids=app0,app1,app2 rest=zero"},
         {"StartAppSyncBecomesFalse", [](IGingaServer& s) { return n(s.c_ginga_start_app("abc", TRUE)); },
          "c_ginga_start_app(abc,0)", "1012"},
-        {"StopApp", [](IGingaServer& s) { return n(s.c_ginga_stop_app("abc", TRUE)); }, "c_ginga_stop_app(abc,0)", "1013"},
+        {"StopApp", [](IGingaServer& s) { return n(s.c_ginga_stop_app("abc", TRUE)); }, "c_ginga_stop_app(abc,0)",
+         "1013"},
         {"SetAppAutoStart", [](IGingaServer& s) { return n(s.c_ginga_set_app_auto_start(TRUE)); },
          "c_ginga_set_app_auto_start(1)", "1014"},
         {"SendKeyEvent",
-         [](IGingaServer& s) { IOM_NFY_COND_T c{3}; return n(s.c_ginga_send_key_event(GINGA_KEY_RED, 0x1234, c)); },
+         [](IGingaServer& s) {
+             IOM_NFY_COND_T c{3};
+             return n(s.c_ginga_send_key_event(GINGA_KEY_RED, 0x1234, c));
+         },
          "c_ginga_send_key_event(17,4660,3)", "1015"},
         {"SendNetworkEventEx",
          [](IGingaServer& s) {
@@ -141,8 +156,10 @@ const std::vector<ServerCase>& serverCases() {
          "c_ginga_get_property(long,64)", "1018 value=" + std::string(64, 'x') + " remain=7"},
         {"ScreenSetResolution", [](IGingaServer& s) { return n(s.c_ginga_screen_setResolution(1920, 1080)); },
          "c_ginga_screen_setResolution(1920,1080)", "1019"},
-        {"SetCountry", [](IGingaServer& s) { return n(s.c_ginga_set_country(GINGA_CNRY_AGR)); }, "c_ginga_set_country(1)", "1020"},
-        {"SetLogLevel", [](IGingaServer& s) { return n(s.c_ginga_set_log_level(21, 8)); }, "c_ginga_set_log_level(21,8)", "1021"},
+        {"SetCountry", [](IGingaServer& s) { return n(s.c_ginga_set_country(GINGA_CNRY_AGR)); },
+         "c_ginga_set_country(1)", "1020"},
+        {"SetLogLevel", [](IGingaServer& s) { return n(s.c_ginga_set_log_level(21, 8)); },
+         "c_ginga_set_log_level(21,8)", "1021"},
         {"GetVersion",
          [](IGingaServer& s) {
              UINT32 v1 = 0, v2 = 0;
@@ -195,7 +212,11 @@ struct CallBackCase {
 
 const std::vector<CallBackCase>& callBackCases() {
     static const std::vector<CallBackCase> cases = {
-        {"NotifyCallback", [](IGingaCallBack& c) { c.notifyCallback(1, 2, 3); return std::string("-"); },
+        {"NotifyCallback",
+         [](IGingaCallBack& c) {
+             c.notifyCallback(1, 2, 3);
+             return std::string("-");
+         },
          "notifyCallback(1,2,3)", "-"},
         {"SvcSelect",
          [](IGingaCallBack& c) {
@@ -219,16 +240,24 @@ const std::vector<CallBackCase>& callBackCases() {
          },
          "ginga_app_list_nfy_fct(0,0,[],tag=fresh)", "-"},
         {"AppStat",
-         [](IGingaCallBack& c) { c.ginga_app_stat_nfy_fct("app1", GINGA_APP_STARTED, SENDER_TAG); return std::string("-"); },
+         [](IGingaCallBack& c) {
+             c.ginga_app_stat_nfy_fct("app1", GINGA_APP_STARTED, SENDER_TAG);
+             return std::string("-");
+         },
          "ginga_app_stat_nfy_fct(app1,3,tag=fresh)", "-"},
         {"EngStat",
-         [](IGingaCallBack& c) { c.ginga_eng_stat_nfy_fct(TRUE, GINGA_MW_STATE_HIDDEN, SENDER_TAG); return std::string("-"); },
+         [](IGingaCallBack& c) {
+             c.ginga_eng_stat_nfy_fct(TRUE, GINGA_MW_STATE_HIDDEN, SENDER_TAG);
+             return std::string("-");
+         },
          "ginga_eng_stat_nfy_fct(1,3,tag=fresh)", "-"},
         {"ResumeMainTv", [](IGingaCallBack& c) { return n(c.ginga_resume_main_tv_nfy_fct(SENDER_TAG)); },
          "ginga_resume_main_tv_nfy_fct(tag=fresh)", "5"},
-        {"AudioSourceChange", [](IGingaCallBack& c) { return n(c.ginga_audio_source_change_nfy_fct(EN_PLAT_SRCIN_HAL_HDMI1)); },
+        {"AudioSourceChange",
+         [](IGingaCallBack& c) { return n(c.ginga_audio_source_change_nfy_fct(EN_PLAT_SRCIN_HAL_HDMI1)); },
          "ginga_audio_source_change_nfy_fct(14)", "114"},
-        {"VideoSourceChange", [](IGingaCallBack& c) { return n(c.ginga_video_source_change_nfy_fct(EN_PLAT_SRCIN_HAL_DTV)); },
+        {"VideoSourceChange",
+         [](IGingaCallBack& c) { return n(c.ginga_video_source_change_nfy_fct(EN_PLAT_SRCIN_HAL_DTV)); },
          "ginga_video_source_change_nfy_fct(1)", "201"},
     };
     return cases;
@@ -350,15 +379,16 @@ TEST(GingaWire, IdsAreCutTo16BitsAndMissingFieldsReadAsZero) {
     withToken(version, "com.qlx.ginga").writeInt32(5);
     version.writeInt32(6);
     ASSERT_EQ(server->transact(IGingaServer::GET_VERSION, version, &r3), NO_ERROR);
-    EXPECT_EQ(rec.take(), (std::vector<std::string>{"c_ginga_send_network_event_ex(5,0x2345,0xbcde,0x0,0xffff,0x7fffffff)",
-                                                    "c_ginga_send_key_event(0,0,0)", "c_ginga_get_version(5,6)"}));
+    EXPECT_EQ(rec.take(),
+              (std::vector<std::string>{"c_ginga_send_network_event_ex(5,0x2345,0xbcde,0x0,0xffff,0x7fffffff)",
+                                        "c_ginga_send_key_event(0,0,0)", "c_ginga_get_version(5,6)"}));
 }
 
 TEST(GingaWire, MissingStringsNeverReachTheEngine) {
     Recorder rec;
     const sp<RecordingServer> server = new RecordingServer(rec.sink());
-    for (uint32_t code : {IGingaServer::START_APP, IGingaServer::STOP_APP, IGingaServer::ADD_PROPERTY,
-                          IGingaServer::GET_PROPERTY}) {
+    for (uint32_t code :
+         {IGingaServer::START_APP, IGingaServer::STOP_APP, IGingaServer::ADD_PROPERTY, IGingaServer::GET_PROPERTY}) {
         Parcel data, reply;
         withToken(data, "com.qlx.ginga");
         ASSERT_EQ(server->transact(code, data, &reply), NO_ERROR) << code;
@@ -388,7 +418,8 @@ TEST(GingaWire, ShortOrOversizedNotificationsCallNoHandler) {
     bytes.push_back(2);
     Parcel shortSelect, reply;
     shortSelect.setData(bytes.data(), bytes.size());
-    EXPECT_EQ(callback->transact(IGingaCallBack::SVC_SELECT, shortSelect, &reply, IBinder::FLAG_ONEWAY), NOT_ENOUGH_DATA);
+    EXPECT_EQ(callback->transact(IGingaCallBack::SVC_SELECT, shortSelect, &reply, IBinder::FLAG_ONEWAY),
+              NOT_ENOUGH_DATA);
     // APP_LIST announcing more records than it carries, and one announcing 11.
     GINGA_APP_INFO_T apps[11];
     fillApps(apps, 11);
@@ -424,7 +455,8 @@ TEST(GingaWire, ProxyPrintsTheEchoedName) {
     proxy->sayhello("abc");
     const std::string out = ::testing::internal::GetCapturedStdout();
     EXPECT_NE(out.find("[sayhello(): "), std::string::npos) << out;
-    EXPECT_NE(out.find("] # QLX_GINGA_IPC_BpGingaServer # in BpGingaServer.ret_name=abc \n\n"), std::string::npos) << out;
+    EXPECT_NE(out.find("] # QLX_GINGA_IPC_BpGingaServer # in BpGingaServer.ret_name=abc \n\n"), std::string::npos)
+        << out;
     EXPECT_NE(out.find(" Exit>>"), std::string::npos);
 }
 
@@ -447,8 +479,9 @@ TEST(GingaWire, StubLogLinesFollowTheLogLevelFile) {
     EXPECT_NE(out.find("# QLX_GINGA_IPC_BnGingaServer # INITIALIZE Excute Completed! ret:1005 \n"), std::string::npos);
     EXPECT_EQ(out.find("# QLX_GINGA_IPC_BnGingaServer # <<Enter"), std::string::npos) << out;
     // The callback stub prints without a level check.
-    EXPECT_NE(out.find("# QLX_GINGA_IPC_BnGingaCallBack # --------------------BnGingaCallBack::onTransact recv APP_LIST!\n"),
-              std::string::npos);
+    EXPECT_NE(
+        out.find("# QLX_GINGA_IPC_BnGingaCallBack # --------------------BnGingaCallBack::onTransact recv APP_LIST!\n"),
+        std::string::npos);
     EXPECT_NE(out.find("# QLX_GINGA_IPC_BnGingaCallBack # The number of ginga app is 2\n"), std::string::npos);
     EXPECT_NE(out.find("# QLX_GINGA_IPC_BnGingaCallBack # [1] id:app1, name:Application 1.\n"), std::string::npos);
 }

@@ -34,9 +34,7 @@ protected:
         ASSERT_TRUE(client);
         ASSERT_TRUE(GingaSystem::command(*client, "connect", "connect done"));
     }
-    bool cmd(const std::string& line, const std::string& until) {
-        return GingaSystem::command(*client, line, until);
-    }
+    bool cmd(const std::string& line, const std::string& until) { return GingaSystem::command(*client, line, until); }
     // Restarts the service after a SIGKILL and replays the client's state into it.
     void restartAndReboot() {
         sys.killService();
@@ -104,13 +102,13 @@ TEST_F(GingaClientTest, RebootReplaysConnectLoadCountryPropertiesInitializeAndSt
     ASSERT_TRUE(cmd("addprop a 1", "addprop -> 0"));
     ASSERT_TRUE(cmd("addprop b 2", "addprop -> 0"));
     ASSERT_TRUE(cmd("addprop a 3", "addprop -> 0"));  // same name: one row with the new value
-    EXPECT_EQ(sys.engine("audio 14"), "audio 0");    // HDMI1: the flag is set
+    EXPECT_EQ(sys.engine("audio 14"), "audio 0");     // HDMI1: the flag is set
     ASSERT_TRUE(client->waitForOutput("NOTIFY audio_source src=14", 5s));
 
     restartAndReboot();
     std::string log = sys.service().output();
-    std::vector<std::string> expected = {"CONNECT", "LOAD", "SET_COUNTRY", "ADD_PROPERTY", "ADD_PROPERTY",
-                                         "INITIALIZE", "SEND_NETWORK_EVENT"};
+    std::vector<std::string> expected = {"CONNECT",      "LOAD",       "SET_COUNTRY",       "ADD_PROPERTY",
+                                         "ADD_PROPERTY", "INITIALIZE", "SEND_NETWORK_EVENT"};
     EXPECT_EQ(executedTransactions(log), expected) << log;
     std::string trace = sys.engineTrace();
     EXPECT_NE(trace.find("add_property a=3 len=128 const_engine=0 const_native=0"), std::string::npos) << trace;
@@ -123,11 +121,10 @@ TEST_F(GingaClientTest, RebootReplaysConnectLoadCountryPropertiesInitializeAndSt
 }
 
 TEST_F(GingaClientTest, PropertyCacheHoldsSixtyFourRowsAndRefusesLongNames) {
-    for (int i = 0; i < 65; ++i)
-        ASSERT_TRUE(cmd("addprop p" + std::to_string(i) + " v", "addprop -> 0"));
+    for (int i = 0; i < 65; ++i) ASSERT_TRUE(cmd("addprop p" + std::to_string(i) + " v", "addprop -> 0"));
     // The service's log lines of those calls may still be on their way through its pipe.
-    ASSERT_TRUE(waitFor([&] { return countOccurrences(sys.service().output(), "ADD_PROPERTY Excute Completed") == 65; },
-                        10s));
+    ASSERT_TRUE(
+        waitFor([&] { return countOccurrences(sys.service().output(), "ADD_PROPERTY Excute Completed") == 65; }, 10s));
     size_t from = sys.service().mark();
     ASSERT_TRUE(cmd("addprop " + std::string(129, 'n') + " v", "addprop -> -1"));
     EXPECT_TRUE(client->waitForOutput("len error", 5s));

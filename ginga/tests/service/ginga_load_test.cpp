@@ -160,7 +160,8 @@ TEST(GingaUnderLoad, StoppedClientDelaysNoNotificationForTheClientThatReplacedIt
     std::thread writer([&] { localsock::writeFull(fd, lines.data(), lines.size(), 60000); });
     std::string answers;
     char buf[4096];
-    while (countOccurrences(answers, "svc ok\n") < static_cast<size_t>(flood) && localsock::waitReady(fd, POLLIN, 30000)) {
+    while (countOccurrences(answers, "svc ok\n") < static_cast<size_t>(flood) &&
+           localsock::waitReady(fd, POLLIN, 30000)) {
         const ssize_t n = ::read(fd, buf, sizeof buf);
         if (n <= 0) break;
         answers.append(buf, static_cast<size_t>(n));

@@ -25,8 +25,7 @@ std::vector<std::string> GingaSystem::env(const std::vector<std::string>& extra)
 }
 
 bool GingaSystem::startServiceManager() {
-    mServiceManager = std::make_unique<Process>(std::vector<std::string>{binPath("servicemanager")},
-                                                options(env()));
+    mServiceManager = std::make_unique<Process>(std::vector<std::string>{binPath("servicemanager")}, options(env()));
     return mServiceManager->waitForOutput("servicemanager: ready", 10s);
 }
 
@@ -44,8 +43,7 @@ void GingaSystem::killService() {
 }
 
 std::unique_ptr<Process> GingaSystem::startClient() {
-    auto c = std::make_unique<Process>(std::vector<std::string>{binPath("ginga_client")},
-                                       options(env()));
+    auto c = std::make_unique<Process>(std::vector<std::string>{binPath("ginga_client")}, options(env()));
     if (!c->waitForOutput("ginga_client ready", 10s)) return nullptr;
     return c;
 }

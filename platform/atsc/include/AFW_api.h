@@ -39,7 +39,7 @@ typedef enum {
 } AFW_event_t;
 
 /* Framework callback: called on the middleware's event thread. */
-typedef void (*frmwrk_app_cb_t)(AFW_event_t event, void *param);
+typedef void (*frmwrk_app_cb_t)(AFW_event_t event, void* param);
 
 /* Custom parameters of the service layer's start-up data. */
 typedef enum {
@@ -62,11 +62,11 @@ AFW_errors_t ACFW_QLX_set_custom_para(U32 id, U32 value);
 /* Zapping: 0, AFW_FAILURE or a channel code (AFW_CHANNEL_ bits). */
 AFW_errors_t AIFW_chan_up(void);
 AFW_errors_t AIFW_chan_down(void);
-AFW_errors_t AIFW_channel_change(struct AICN_change_param_s *param);
+AFW_errors_t AIFW_channel_change(struct AICN_change_param_s* param);
 AFW_errors_t AIFW_recall(void);
 
 AFW_errors_t AIFW_handle_tuner_mode_change(U8 input);
-AFW_errors_t AIFW_modify_service(U32 request, struct AISRV_service_info_s *service);
+AFW_errors_t AIFW_modify_service(U32 request, struct AISRV_service_info_s* service);
 AFW_errors_t AIFW_powerTransition_request(U32 standby); /* 1 standby, 0 on */
 /* Audio track of the service on air: digital services carry three (English, French,
  * Spanish), analogue ones one. */
@@ -92,7 +92,7 @@ typedef struct {
 } SEAChannelInfo_t;
 
 typedef struct {
-    UI8 *pucPtr;
+    UI8* pucPtr;
     UI16 usLength;
     UI8 ucEncoding;
 } SString_t;
@@ -116,7 +116,7 @@ typedef struct {
 /* EAS_CHANNEL_CHANGE tunes the details channel of the current input and announces the
  * alert with its text as a multiple_lang_t parameter; EAS_RETURN_TO_ORIGINAL_CHANNEL tunes
  * back and sends EAS_STOP_EVENT. Other types only announce or stop the text. */
-AFW_errors_t FW_eas_callback(EEASEventType_t type, U32 reserved, SEASEventInfo_t *info);
+AFW_errors_t FW_eas_callback(EEASEventType_t type, U32 reserved, SEASEventInfo_t* info);
 
 #ifdef __cplusplus
 }

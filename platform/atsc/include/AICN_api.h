@@ -35,11 +35,7 @@ typedef enum {
     AIIN_CABLE_QAM_INPUT = 3
 } AIIN_input_type_t;
 
-typedef enum {
-    AICN_PLAY_STATE = 2,
-    AICN_LOCKED_STATE = 4,
-    AICN_RATED_STATE = 8
-} AICN_chan_state_t;
+typedef enum { AICN_PLAY_STATE = 2, AICN_LOCKED_STATE = 4, AICN_RATED_STATE = 8 } AICN_chan_state_t;
 
 typedef struct AICN_change_param_s {
     S32 change_mode; /* AICN_change_mode_t */
@@ -53,13 +49,13 @@ typedef struct AICN_change_param_s {
 
 typedef enum { AICN_LANG_CODE_ENG = 0, AICN_LANG_CODE_FRE = 1, AICN_LANG_CODE_SPA = 2 } AICN_aud_lang_code_t;
 
-AFW_errors_t AICN_get_current(AISRV_service_info_t *service);
+AFW_errors_t AICN_get_current(AISRV_service_info_t* service);
 AFW_errors_t AICN_set_pref_aud_lang(U32 code);
-AFW_errors_t AICN_get_pref_aud_lang(U32 *code);
+AFW_errors_t AICN_get_pref_aud_lang(U32* code);
 U32 AICN_get_curr_input_source(void);
 U32 AICN_get_chan_state(void);
 
-AFW_errors_t ACCN_channel_change(AICN_change_param_t *param);
+AFW_errors_t ACCN_channel_change(AICN_change_param_t* param);
 AFW_errors_t ACCN_chan_up(void);
 AFW_errors_t ACCN_chan_down(void);
 

@@ -29,31 +29,31 @@ typedef enum {
 } AICS_search_msg_t;
 
 typedef struct {
-    U32 cs_mode; /* AICS_search_mode_t */
-    U32 cs_type; /* AICS_search_type_t */
+    U32 cs_mode;       /* AICS_search_mode_t */
+    U32 cs_type;       /* AICS_search_type_t */
     U32 cs_start_freq; /* kHz */
     U32 cs_end_freq;   /* kHz */
     U8 cs_input_num;   /* input (database) searched */
 } AICS_search_param_t;
 
 typedef struct {
-    U8 progs;         /* percent done */
-    U8 chan_num;      /* RF channel being searched */
-    U32 serv_found;   /* services found so far */
-    U32 curr_freq;    /* kHz */
-    U32 locked_freq;  /* kHz of the last channel with services, 0 before any */
+    U8 progs;        /* percent done */
+    U8 chan_num;     /* RF channel being searched */
+    U32 serv_found;  /* services found so far */
+    U32 curr_freq;   /* kHz */
+    U32 locked_freq; /* kHz of the last channel with services, 0 before any */
     U32 search_type;
     U32 tv_num, radio_num, data_num;
     U32 mod_type;
 } AICS_search_status_t;
 
-typedef void (*AICS_status_cb_t)(AICS_search_status_t *status, AICS_search_msg_t msg);
+typedef void (*AICS_status_cb_t)(AICS_search_status_t* status, AICS_search_msg_t msg);
 
 /* Starts a search; refused while one runs or for a bad input, type or mode. The search
  * finds the services of the input's database on the channels it visits and makes those
  * deleted by the user visible again. In standby it pauses (AICS_SRCH_PAUSE) until the set
  * is on again (AICS_SRCH_RESUME). */
-AFW_errors_t AICS_start_search(AICS_search_param_t *params, AICS_status_cb_t callback);
+AFW_errors_t AICS_start_search(AICS_search_param_t* params, AICS_status_cb_t callback);
 /* Ends the running search after the channel in progress (AICS_SRCH_OVER). */
 AFW_errors_t AICS_stop_scan(void);
 

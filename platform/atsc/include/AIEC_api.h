@@ -10,8 +10,8 @@ extern "C" {
 
 typedef struct {
     U16 ec_db_num;
-    U32 ec_serv_key;  /* service_rec of the service */
-    U32 ec_evnt_key;  /* event id */
+    U32 ec_serv_key; /* service_rec of the service */
+    U32 ec_evnt_key; /* event id */
 } AIEC_event_t;
 
 typedef struct {
@@ -30,22 +30,20 @@ typedef struct {
 } AIEC_event_details_t;
 
 /* The event on air now. */
-AFW_errors_t AIEC_get_curr_event(AISRV_service_info_t *service, AIEC_event_details_t *event);
+AFW_errors_t AIEC_get_curr_event(AISRV_service_info_t* service, AIEC_event_details_t* event);
 /* The first *found (in: room) events of the schedule, from the one on air now. */
-AFW_errors_t AIEC_get_first_n_events(AISRV_service_info_t *service, AIEC_event_details_t *events,
-                                     U32 count, U32 *found);
+AFW_errors_t AIEC_get_first_n_events(AISRV_service_info_t* service, AIEC_event_details_t* events, U32 count,
+                                     U32* found);
 /* The last *found (in: room) events of the schedule, in time order. */
-AFW_errors_t AIEC_get_last_n_events(AISRV_service_info_t *service, AIEC_event_details_t *events, U32 count,
-                                    U32 *found);
+AFW_errors_t AIEC_get_last_n_events(AISRV_service_info_t* service, AIEC_event_details_t* events, U32 count, U32* found);
 /* Events of `from`'s service following it (after_from 1) or from it on (after_from 0).
  * `from` may be the first entry of `events`. */
-AFW_errors_t AIEC_get_next_n_events(AIEC_event_details_t *from, AIEC_event_details_t *events, U32 count,
-                                    U32 *found, U32 after_from);
+AFW_errors_t AIEC_get_next_n_events(AIEC_event_details_t* from, AIEC_event_details_t* events, U32 count, U32* found,
+                                    U32 after_from);
 /* Events of `from`'s service before it, in time order, ending with the one just before. */
-AFW_errors_t AIEC_get_prev_n_events(AIEC_event_details_t *from, AIEC_event_details_t *events, U32 count,
-                                    U32 *found);
+AFW_errors_t AIEC_get_prev_n_events(AIEC_event_details_t* from, AIEC_event_details_t* events, U32 count, U32* found);
 /* Events of the schedule from the one on air now to the end. */
-AFW_errors_t AIEC_get_total_events(AISRV_service_info_t *service, U16 *total);
+AFW_errors_t AIEC_get_total_events(AISRV_service_info_t* service, U16* total);
 
 #ifdef __cplusplus
 }

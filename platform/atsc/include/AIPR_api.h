@@ -43,7 +43,7 @@ typedef struct {
 
 /* Schedules a reminder; refused when its start has passed, when it is not enabled or when
  * AIPR_MAX_REMINDERS are pending. */
-AFW_errors_t AIPR_add(AIPR_details_t *details, AIPR_index_t *id);
+AFW_errors_t AIPR_add(AIPR_details_t* details, AIPR_index_t* id);
 AFW_errors_t AIPR_delete(AIPR_index_t id);
 
 #ifdef __cplusplus

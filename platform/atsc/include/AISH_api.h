@@ -34,11 +34,11 @@ typedef struct {
 } AISH_details_t;
 
 /* Refused when the time has passed. */
-AFW_errors_t AISH_schedule_event(AISH_details_t *details, AISH_sched_id_t *id, U32 flags);
-AFW_errors_t AISH_re_schedule_event(AISH_sched_id_t *id, AISH_details_t *details);
-AFW_errors_t AISH_un_schedule_event(AISH_sched_id_t *id);
-AFW_errors_t AISH_get_schedule_time_remaining(AISH_sched_id_t *id, U32 *remaining);
-AFW_errors_t AISH_get_schedule_details(AISH_sched_id_t *id, AISH_details_t *details);
+AFW_errors_t AISH_schedule_event(AISH_details_t* details, AISH_sched_id_t* id, U32 flags);
+AFW_errors_t AISH_re_schedule_event(AISH_sched_id_t* id, AISH_details_t* details);
+AFW_errors_t AISH_un_schedule_event(AISH_sched_id_t* id);
+AFW_errors_t AISH_get_schedule_time_remaining(AISH_sched_id_t* id, U32* remaining);
+AFW_errors_t AISH_get_schedule_details(AISH_sched_id_t* id, AISH_details_t* details);
 /* Drops every pending scheduled event. */
 AFW_errors_t ACSH_set_default_settings(void);
 

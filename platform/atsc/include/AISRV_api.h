@@ -55,7 +55,7 @@ typedef enum {
     AISRV_FAV_GROUP_6 = 512,
     AISRV_FAV_GROUP_7 = 1024,
     AISRV_FAV_GROUP_8 = 2048,
-    AISRV_FAV_GROUP_ALL = 4096, /* every service of the database */
+    AISRV_FAV_GROUP_ALL = 4096,  /* every service of the database */
     AISRV_FREQUENCY_GROUP = 8192 /* the services on the frequency given with the query */
 } AISRV_fav_group_t;
 #define AISRV_FAV_GROUP_MASK 0x0FF0u
@@ -67,11 +67,7 @@ typedef enum {
     AISRV_DIGITAL_DATA = 3
 } AISRV_service_type_t;
 
-typedef enum {
-    AISRV_SORTBY_NO = 1,
-    AISRV_SORTBY_NAME = 2,
-    AISRV_SORTBY_SERVICE_ID = 3
-} AISRV_sort_type_t;
+typedef enum { AISRV_SORTBY_NO = 1, AISRV_SORTBY_NAME = 2, AISRV_SORTBY_SERVICE_ID = 3 } AISRV_sort_type_t;
 
 /* Which services a query sees: all bits of positive_flag set, no bit of negative_flag set. */
 typedef struct {
@@ -103,18 +99,16 @@ typedef struct AISRV_service_info_s {
 
 /* Listing from `position` (FIRST, LAST, or NEXT/PREV of `ref`): *count in = entries of
  * `list`, out = entries filled. Fails when nothing matches. */
-AFW_errors_t AISRV_get_n_services(U8 db_no, U32 group, U32 position, AISRV_flag_settings_t *flags,
-                                  U32 frequency, AISRV_service_info_t *ref, U32 *count,
-                                  AISRV_service_info_t *list);
-AFW_errors_t AISRV_get_total_services(U8 db_no, U32 group, AISRV_flag_settings_t *flags,
-                                      U32 frequency, U32 *total);
-AFW_errors_t AISRV_get_service_by_no(U8 db_no, U16 major, U16 minor, AISRV_flag_settings_t *flags,
-                                     U32 group, AISRV_service_info_t *out);
-AFW_errors_t AISRV_modify_group(U32 request, U32 group, AISRV_service_info_t *service);
+AFW_errors_t AISRV_get_n_services(U8 db_no, U32 group, U32 position, AISRV_flag_settings_t* flags, U32 frequency,
+                                  AISRV_service_info_t* ref, U32* count, AISRV_service_info_t* list);
+AFW_errors_t AISRV_get_total_services(U8 db_no, U32 group, AISRV_flag_settings_t* flags, U32 frequency, U32* total);
+AFW_errors_t AISRV_get_service_by_no(U8 db_no, U16 major, U16 minor, AISRV_flag_settings_t* flags, U32 group,
+                                     AISRV_service_info_t* out);
+AFW_errors_t AISRV_modify_group(U32 request, U32 group, AISRV_service_info_t* service);
 AFW_errors_t AISRV_sort_services(U8 db_no, U32 sort_type, BOOL ascending);
 
-AFW_errors_t ACSRV_get_default_flag_settings(AISRV_flag_settings_t *flags);
-AFW_errors_t ACSRV_modify_service(U32 request, AISRV_service_info_t *service);
+AFW_errors_t ACSRV_get_default_flag_settings(AISRV_flag_settings_t* flags);
+AFW_errors_t ACSRV_modify_service(U32 request, AISRV_service_info_t* service);
 
 #ifdef __cplusplus
 }

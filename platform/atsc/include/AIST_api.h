@@ -35,18 +35,18 @@ typedef struct {
     multiple_lang_t time_zone_name;
 } AIST_time_zone_info_t;
 
-AFW_errors_t AIST_get_cur_time_secs(U32 *secs);
-AFW_errors_t AIST_get_cur_utc_time(U32 *secs);
-AFW_errors_t AIST_get_cur_time_date(local_time_t *time);
-AFW_errors_t AIST_convert_time_to_date(U32 secs, local_time_t *time);
+AFW_errors_t AIST_get_cur_time_secs(U32* secs);
+AFW_errors_t AIST_get_cur_utc_time(U32* secs);
+AFW_errors_t AIST_get_cur_time_date(local_time_t* time);
+AFW_errors_t AIST_convert_time_to_date(U32 secs, local_time_t* time);
 AFW_errors_t AIST_set_current_time_zone(U32 zone);
-AFW_errors_t AIST_get_system_time_info(AIST_time_zone_info_t *info);
+AFW_errors_t AIST_get_system_time_info(AIST_time_zone_info_t* info);
 /* Non-zero: the application sets the time; zero: the clock follows the stream again. */
 AFW_errors_t AIST_manual_mode_enable(BOOL manual);
 /* Sets the clock to `time` and switches to manual mode. */
-AFW_errors_t AIST_set_time_thru_app(local_time_t *time, BOOL dst);
-AFW_errors_t AIST_get_day(local_time_t *time, U32 *day);
-AFW_errors_t AIST_get_DST_status(BOOL *on);
+AFW_errors_t AIST_set_time_thru_app(local_time_t* time, BOOL dst);
+AFW_errors_t AIST_get_day(local_time_t* time, U32* day);
+AFW_errors_t AIST_get_DST_status(BOOL* on);
 AFW_errors_t AIST_set_DST_status(BOOL on);
 
 #ifdef __cplusplus

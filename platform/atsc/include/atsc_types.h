@@ -34,7 +34,7 @@ typedef S32 AFW_errors_t;
 /* Text handed back by the middleware into storage the caller provides: srv_name points
  * at `length` bytes; the middleware writes at most that many and never changes `length`. */
 typedef struct {
-    I8 *srv_name;
+    I8* srv_name;
     U32 length;
     U32 encoding_format;
 } multiple_lang_t;

@@ -30,8 +30,8 @@ typedef struct {
     S32 Freq_Offset;
 } FEHAL_signal_status_t;
 
-S32 FEHAL_tune_request(U32 device, FEHAL_tune_request_params_t *params);
-S32 FEHAL_get_signal_status(U32 device, FEHAL_signal_status_t *status);
+S32 FEHAL_tune_request(U32 device, FEHAL_tune_request_params_t* params);
+S32 FEHAL_get_signal_status(U32 device, FEHAL_signal_status_t* status);
 
 typedef enum { VHAL_DFMT_MPEG1 = 1, VHAL_DFMT_MPEG2 = 2, VHAL_DFMT_H264 = 4, VHAL_DFMT_HEVC = 8 } VHAL_format_t;
 
@@ -44,7 +44,7 @@ typedef struct {
 } VHAL_start_params_t;
 
 /* Starts decoding on device 0; refused for an unknown format or while started. */
-S32 VHAL_start(U32 device, U32 handle, VHAL_start_params_t *params);
+S32 VHAL_start(U32 device, U32 handle, VHAL_start_params_t* params);
 S32 VHAL_stop(U32 device, U32 handle);
 
 typedef struct {
@@ -64,7 +64,7 @@ typedef struct {
 
 typedef enum { AUDIO_HAL_CMD_START = 1, AUDIO_HAL_CMD_STOP = 2 } AUDHAL_command_t;
 
-S32 AUDHAL_open(U32 device, AUDHAL_config_param_t *config, U32 *handle);
+S32 AUDHAL_open(U32 device, AUDHAL_config_param_t* config, U32* handle);
 /* Start needs an open device; stop needs a started one. */
 S32 AUDHAL_command(U32 device, U32 command, U32 argument);
 

@@ -4,27 +4,22 @@
 #include "sim_faults.h"
 #include "sim_state.h"
 
-static AFW_errors_t read_clock(U32 *secs)
-{
+static AFW_errors_t read_clock(U32* secs) {
     auto lock = sim_lock();
-    if (!sim_state().loaded || secs == nullptr)
-        return AFW_FAILURE;
+    if (!sim_state().loaded || secs == nullptr) return AFW_FAILURE;
     *secs = sim_stream_secs(sim_state());
     return AFW_SUCCESS;
 }
 
 extern "C" {
 
-AFW_errors_t AIST_get_cur_time_secs(U32 *secs)
-{
+AFW_errors_t AIST_get_cur_time_secs(U32* secs) {
     SIM_FAULT_RETURN("AIST_get_cur_time_secs");
     return read_clock(secs);
 }
 
-AFW_errors_t AIST_convert_time_to_date(U32 secs, local_time_t *out)
-{
-    if (out == nullptr)
-        return AFW_FAILURE;
+AFW_errors_t AIST_convert_time_to_date(U32 secs, local_time_t* out) {
+    if (out == nullptr) return AFW_FAILURE;
     SimCivilTime t = sim_secs_to_civil(secs);
     out->year = static_cast<U16>(t.year);
     out->month = static_cast<U8>(t.month);
@@ -35,8 +30,7 @@ AFW_errors_t AIST_convert_time_to_date(U32 secs, local_time_t *out)
     return AFW_SUCCESS;
 }
 
-AFW_errors_t AIST_get_cur_time_date(local_time_t *out)
-{
+AFW_errors_t AIST_get_cur_time_date(local_time_t* out) {
     SIM_FAULT_RETURN("AIST_get_cur_time_date");
     U32 secs = 0;
     AFW_errors_t result = read_clock(&secs);
@@ -48,16 +42,14 @@ AFW_errors_t AIST_get_cur_time_date(local_time_t *out)
 namespace {
 
 const struct {
-    const char *name;
+    const char* name;
     S16 offset;  // minutes from UTC
-} kZones[] = {{"SKST", 540}, {"TST", 480}, {"GMT", 0},     {"NST", -210},  {"AST", -240},  {"EST", -300},
+} kZones[] = {{"SKST", 540}, {"TST", 480},  {"GMT", 0},    {"NST", -210},  {"AST", -240},  {"EST", -300},
               {"CST", -360}, {"MST", -420}, {"PST", -480}, {"AKST", -540}, {"HAST", -600}, {"HST", -600}};
 
 // Seconds of a calendar time; false when a field is out of range.
-bool to_secs(const local_time_t *t, int64_t *secs)
-{
-    if (t == nullptr || t->year < 1970 || t->year > 2105)
-        return false;
+bool to_secs(const local_time_t* t, int64_t* secs) {
+    if (t == nullptr || t->year < 1970 || t->year > 2105) return false;
     return sim_civil_to_secs({t->year, t->month, t->date, t->hrs, t->mins, t->secs}, secs);
 }
 
@@ -65,29 +57,24 @@ bool to_secs(const local_time_t *t, int64_t *secs)
 
 extern "C" {
 
-AFW_errors_t AIST_get_cur_utc_time(U32 *secs)
-{
+AFW_errors_t AIST_get_cur_utc_time(U32* secs) {
     SIM_FAULT_RETURN("AIST_get_cur_utc_time");
     return read_clock(secs);
 }
 
-AFW_errors_t AIST_set_current_time_zone(U32 zone)
-{
+AFW_errors_t AIST_set_current_time_zone(U32 zone) {
     SIM_FAULT_RETURN("AIST_set_current_time_zone");
-    if (zone >= sizeof kZones / sizeof kZones[0])
-        return AFW_FAILURE;
+    if (zone >= sizeof kZones / sizeof kZones[0]) return AFW_FAILURE;
     auto lock = sim_lock();
     sim_state().time_zone = zone;
     return AFW_SUCCESS;
 }
 
-AFW_errors_t AIST_get_system_time_info(AIST_time_zone_info_t *info)
-{
+AFW_errors_t AIST_get_system_time_info(AIST_time_zone_info_t* info) {
     SIM_FAULT_RETURN("AIST_get_system_time_info");
-    if (info == nullptr)
-        return AFW_FAILURE;
+    if (info == nullptr) return AFW_FAILURE;
     auto lock = sim_lock();
-    const SimState &st = sim_state();
+    const SimState& st = sim_state();
     info->cur_time_zone = st.time_zone;
     info->cur_time_zone_offset = static_cast<S16>(kZones[st.time_zone].offset + (st.dst ? 60 : 0));
     info->time_mode = st.manual_time ? ST_PROGRAM_MODE : ST_AUTO_MODE;
@@ -95,58 +82,47 @@ AFW_errors_t AIST_get_system_time_info(AIST_time_zone_info_t *info)
     return AFW_SUCCESS;
 }
 
-AFW_errors_t AIST_manual_mode_enable(BOOL manual)
-{
+AFW_errors_t AIST_manual_mode_enable(BOOL manual) {
     SIM_FAULT_RETURN("AIST_manual_mode_enable");
     auto lock = sim_lock();
-    SimState &st = sim_state();
+    SimState& st = sim_state();
     st.manual_time = manual != 0;
-    if (!st.manual_time)
-        st.time_offset = 0;
+    if (!st.manual_time) st.time_offset = 0;
     return AFW_SUCCESS;
 }
 
-AFW_errors_t AIST_set_time_thru_app(local_time_t *time, BOOL dst)
-{
+AFW_errors_t AIST_set_time_thru_app(local_time_t* time, BOOL dst) {
     SIM_FAULT_RETURN("AIST_set_time_thru_app");
     int64_t target = 0;
-    if (!to_secs(time, &target) || dst > 1)
-        return AFW_FAILURE;
+    if (!to_secs(time, &target) || dst > 1) return AFW_FAILURE;
     auto lock = sim_lock();
-    SimState &st = sim_state();
-    if (!st.loaded)
-        return AFW_FAILURE;
+    SimState& st = sim_state();
+    if (!st.loaded) return AFW_FAILURE;
     st.time_offset += target - static_cast<int64_t>(sim_stream_secs(st));
     st.manual_time = true;
     st.dst = dst != 0;
     return AFW_SUCCESS;
 }
 
-AFW_errors_t AIST_get_day(local_time_t *time, U32 *day)
-{
+AFW_errors_t AIST_get_day(local_time_t* time, U32* day) {
     SIM_FAULT_RETURN("AIST_get_day");
     int64_t secs = 0;
-    if (day == nullptr || !to_secs(time, &secs))
-        return AFW_FAILURE;
+    if (day == nullptr || !to_secs(time, &secs)) return AFW_FAILURE;
     *day = static_cast<U32>((secs / 86400 + 4) % 7);  // 1970-01-01 was a Thursday
     return AFW_SUCCESS;
 }
 
-AFW_errors_t AIST_get_DST_status(BOOL *on)
-{
+AFW_errors_t AIST_get_DST_status(BOOL* on) {
     SIM_FAULT_RETURN("AIST_get_DST_status");
-    if (on == nullptr)
-        return AFW_FAILURE;
+    if (on == nullptr) return AFW_FAILURE;
     auto lock = sim_lock();
     *on = sim_state().dst ? TRUE : FALSE;
     return AFW_SUCCESS;
 }
 
-AFW_errors_t AIST_set_DST_status(BOOL on)
-{
+AFW_errors_t AIST_set_DST_status(BOOL on) {
     SIM_FAULT_RETURN("AIST_set_DST_status");
-    if (on > 1)
-        return AFW_FAILURE;
+    if (on > 1) return AFW_FAILURE;
     auto lock = sim_lock();
     sim_state().dst = on != 0;
     return AFW_SUCCESS;

@@ -7,15 +7,13 @@
 
 extern "C" {
 
-S32 platform_hal_initialize(U32 /*mode*/)
-{
+S32 platform_hal_initialize(U32 /*mode*/) {
     SIM_FAULT_RETURN("platform_hal_initialize");
     sim_clock_join();  // the application's main thread takes part in simulated time
     return 0;
 }
 
-S32 RTC_HAL_init(void)
-{
+S32 RTC_HAL_init(void) {
     SIM_FAULT_RETURN("RTC_HAL_init");
     return 0;
 }

@@ -8,8 +8,7 @@
 namespace {
 
 // Splits a line into blank-separated words; double quotes keep blanks inside a word.
-bool split_words(const std::string &line, std::vector<std::string> *words, std::string *why)
-{
+bool split_words(const std::string& line, std::vector<std::string>* words, std::string* why) {
     std::string word;
     bool in_word = false, quoted = false;
     for (size_t i = 0; i < line.size(); ++i) {
@@ -24,8 +23,7 @@ bool split_words(const std::string &line, std::vector<std::string> *words, std::
         } else if (c == '#') {
             break;
         } else if (c == ' ' || c == '\t' || c == '\r' || c == '\n') {
-            if (in_word)
-                words->push_back(word);
+            if (in_word) words->push_back(word);
             word.clear();
             in_word = false;
         } else {
@@ -37,25 +35,20 @@ bool split_words(const std::string &line, std::vector<std::string> *words, std::
         *why = "unterminated quote";
         return false;
     }
-    if (in_word)
-        words->push_back(word);
+    if (in_word) words->push_back(word);
     return true;
 }
 
-bool parse_number(const std::string &text, uint32_t max, uint32_t *out)
-{
-    if (text.empty())
-        return false;
-    char *end = nullptr;
+bool parse_number(const std::string& text, uint32_t max, uint32_t* out) {
+    if (text.empty()) return false;
+    char* end = nullptr;
     unsigned long value = strtoul(text.c_str(), &end, 0);
-    if (*end != '\0' || text[0] == '-' || value > max)
-        return false;
+    if (*end != '\0' || text[0] == '-' || value > max) return false;
     *out = static_cast<uint32_t>(value);
     return true;
 }
 
-bool parse_clock(const std::vector<std::string> &words, uint32_t *out, std::string *why)
-{
+bool parse_clock(const std::vector<std::string>& words, uint32_t* out, std::string* why) {
     SimCivilTime t;
     if (words.size() != 3 || sscanf(words[1].c_str(), "%d-%u-%u", &t.year, &t.month, &t.day) != 3 ||
         sscanf(words[2].c_str(), "%u:%u:%u", &t.hour, &t.min, &t.sec) != 3) {
@@ -71,9 +64,8 @@ bool parse_clock(const std::vector<std::string> &words, uint32_t *out, std::stri
     return true;
 }
 
-bool parse_type(const std::string &text, uint32_t *out)
-{
-    static const char *names[] = {"analog", "tv", "audio", "data"};
+bool parse_type(const std::string& text, uint32_t* out) {
+    static const char* names[] = {"analog", "tv", "audio", "data"};
     for (uint32_t i = 0; i < 4; ++i)
         if (text == names[i]) {
             *out = i;
@@ -82,17 +74,14 @@ bool parse_type(const std::string &text, uint32_t *out)
     return false;
 }
 
-bool parse_fav(const std::string &text, uint32_t *out)
-{
+bool parse_fav(const std::string& text, uint32_t* out) {
     *out = 0;
     size_t pos = 0;
     while (pos <= text.size()) {
         size_t end = text.find(',', pos);
-        if (end == std::string::npos)
-            end = text.size();
+        if (end == std::string::npos) end = text.size();
         uint32_t n = 0;
-        if (!parse_number(text.substr(pos, end - pos), 8, &n) || n == 0)
-            return false;
+        if (!parse_number(text.substr(pos, end - pos), 8, &n) || n == 0) return false;
         *out |= 16u << (n - 1);
         pos = end + 1;
     }
@@ -100,8 +89,7 @@ bool parse_fav(const std::string &text, uint32_t *out)
 }
 
 // "30:News|Weather" -> 30 minutes, two titles.
-bool parse_epg(const std::string &text, SimService *s)
-{
+bool parse_epg(const std::string& text, SimService* s) {
     size_t colon = text.find(':');
     if (colon == std::string::npos || !parse_number(text.substr(0, colon), 24 * 60, &s->epg_minutes) ||
         s->epg_minutes == 0)
@@ -109,19 +97,16 @@ bool parse_epg(const std::string &text, SimService *s)
     size_t pos = colon + 1;
     while (pos <= text.size()) {
         size_t end = text.find('|', pos);
-        if (end == std::string::npos)
-            end = text.size();
-        if (end == pos)
-            return false;
+        if (end == std::string::npos) end = text.size();
+        if (end == pos) return false;
         s->titles.push_back(text.substr(pos, end - pos));
         pos = end + 1;
     }
     return true;
 }
 
-bool parse_service(const std::vector<std::string> &words, SimService *s, std::string *why, size_t first = 1,
-                   bool need_name = true)
-{
+bool parse_service(const std::vector<std::string>& words, SimService* s, std::string* why, size_t first = 1,
+                   bool need_name = true) {
     bool have_db = false, have_major = false, have_minor = false, have_name = false;
     for (size_t i = first; i < words.size(); ++i) {
         size_t eq = words[i].find('=');
@@ -162,8 +147,7 @@ bool parse_service(const std::vector<std::string> &words, SimService *s, std::st
             *why = "unknown key \"" + key + "\"";
             return false;
         }
-        if (key == "name")
-            s->name = value;
+        if (key == "name") s->name = value;
         if (!ok) {
             *why = "bad value for " + key + ": \"" + value + "\"";
             return false;
@@ -177,8 +161,7 @@ bool parse_service(const std::vector<std::string> &words, SimService *s, std::st
 }
 
 // "at HH:MM:SS verb key=value..": the first such time at or after the clock's start.
-bool parse_change(const std::vector<std::string> &words, uint32_t clock_start, SimChange *change, std::string *why)
-{
+bool parse_change(const std::vector<std::string>& words, uint32_t clock_start, SimChange* change, std::string* why) {
     int h = 0, m = 0, sec = 0;
     char tail = 0;
     if (words.size() < 3 || sscanf(words[1].c_str(), "%d:%d:%d%c", &h, &m, &sec, &tail) != 3 || h < 0 || h > 23 ||
@@ -194,8 +177,7 @@ bool parse_change(const std::vector<std::string> &words, uint32_t clock_start, S
     uint32_t day = clock_start / 86400 * 86400, at = day + h * 3600 + m * 60 + sec;
     change->at = at < clock_start ? at + 86400 : at;
     bool need_name = change->verb == "rename" || change->verb == "add";
-    if (!parse_service(words, &change->service, why, 3, need_name))
-        return false;
+    if (!parse_service(words, &change->service, why, 3, need_name)) return false;
     if (change->verb == "epg" && change->service.epg_minutes == 0) {
         *why = "an epg change needs epg=";
         return false;
@@ -204,18 +186,15 @@ bool parse_change(const std::vector<std::string> &words, uint32_t clock_start, S
 }
 
 // One record of the file into result.
-bool parse_record(const std::vector<std::string> &words, SimBroadcast *result, bool *have_clock, std::string *why)
-{
-    if (words[0] == "clock")
-        return *have_clock = parse_clock(words, &result->clock_start, why);
+bool parse_record(const std::vector<std::string>& words, SimBroadcast* result, bool* have_clock, std::string* why) {
+    if (words[0] == "clock") return *have_clock = parse_clock(words, &result->clock_start, why);
     if (words[0] == "at") {
         SimChange change;
         if (!*have_clock) {
             *why = "at before the clock record";
             return false;
         }
-        if (!parse_change(words, result->clock_start, &change, why))
-            return false;
+        if (!parse_change(words, result->clock_start, &change, why)) return false;
         result->changes.push_back(change);
         return true;
     }
@@ -224,11 +203,9 @@ bool parse_record(const std::vector<std::string> &words, SimBroadcast *result, b
         return false;
     }
     SimService s;
-    if (!parse_service(words, &s, why))
-        return false;
-    if (s.rec == 0)
-        s.rec = static_cast<uint32_t>(result->services.size() + 1);
-    for (const SimService &other : result->services) {
+    if (!parse_service(words, &s, why)) return false;
+    if (s.rec == 0) s.rec = static_cast<uint32_t>(result->services.size() + 1);
+    for (const SimService& other : result->services) {
         if (other.rec == s.rec) {
             *why = "id " + std::to_string(s.rec) + " used twice";
             return false;
@@ -245,9 +222,8 @@ bool parse_record(const std::vector<std::string> &words, SimBroadcast *result, b
 
 }  // namespace
 
-bool sim_read_channel_file(const std::string &path, SimBroadcast *out, std::string *error)
-{
-    FILE *f = fopen(path.c_str(), "r");
+bool sim_read_channel_file(const std::string& path, SimBroadcast* out, std::string* error) {
+    FILE* f = fopen(path.c_str(), "r");
     if (f == nullptr) {
         *error = path + ": cannot open";
         return false;
@@ -261,14 +237,12 @@ bool sim_read_channel_file(const std::string &path, SimBroadcast *out, std::stri
     std::vector<std::string> words;
     while (ok && fgets(chunk, sizeof chunk, f) != nullptr) {
         line += chunk;
-        if (line.back() != '\n' && !feof(f))
-            continue;  // a line longer than the chunk: keep reading it
+        if (line.back() != '\n' && !feof(f)) continue;  // a line longer than the chunk: keep reading it
         ++number;
         words.clear();
         ok = split_words(line, &words, &why);
         line.clear();
-        if (!ok || words.empty())
-            continue;
+        if (!ok || words.empty()) continue;
         ok = parse_record(words, &result, &have_clock, &why);
     }
     fclose(f);

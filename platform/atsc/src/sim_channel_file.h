@@ -11,10 +11,10 @@ struct SimService {
     uint8_t db = 0;
     uint16_t major = 0, minor = 0;
     std::string name;
-    uint32_t type = 1;  // AISRV_service_type_t
-    uint32_t freq = 0;  // kHz
-    uint32_t flags = 0; // AISRV_flags_t
-    uint32_t fav = 0;   // favourite-group bits
+    uint32_t type = 1;   // AISRV_service_type_t
+    uint32_t freq = 0;   // kHz
+    uint32_t flags = 0;  // AISRV_flags_t
+    uint32_t fav = 0;    // favourite-group bits
     uint32_t epg_minutes = 0;
     std::vector<std::string> titles;
     std::string rating;
@@ -22,16 +22,16 @@ struct SimService {
 
 // A scripted change of the broadcast at a stream time ("at" records).
 struct SimChange {
-    uint32_t at = 0;          // stream seconds
-    std::string verb;         // rename, add, remove, epg
-    SimService service;       // the service named (db, major, minor) and its new values
+    uint32_t at = 0;     // stream seconds
+    std::string verb;    // rename, add, remove, epg
+    SimService service;  // the service named (db, major, minor) and its new values
 };
 
 struct SimBroadcast {
-    uint32_t clock_start = 0;  // stream seconds at start
+    uint32_t clock_start = 0;          // stream seconds at start
     std::vector<SimService> services;  // in file order
     std::vector<SimChange> changes;    // in file order
 };
 
 // Reads the file; on error returns false with "file:line: reason" in *error.
-bool sim_read_channel_file(const std::string &path, SimBroadcast *out, std::string *error);
+bool sim_read_channel_file(const std::string& path, SimBroadcast* out, std::string* error);

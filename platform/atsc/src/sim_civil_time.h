@@ -11,21 +11,16 @@ struct SimCivilTime {
     unsigned month, day, hour, min, sec;  // 1-12, 1-31, 0-23, 0-59, 0-59
 };
 
-inline bool sim_is_leap_year(int year)
-{
-    return year % 4 == 0 && (year % 100 != 0 || year % 400 == 0);
-}
+inline bool sim_is_leap_year(int year) { return year % 4 == 0 && (year % 100 != 0 || year % 400 == 0); }
 
-inline unsigned sim_days_in_month(int year, unsigned month)
-{
+inline unsigned sim_days_in_month(int year, unsigned month) {
     static const unsigned kDays[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
     return month == 2 && sim_is_leap_year(year) ? 29 : kDays[month - 1];
 }
 
 // Seconds since 1970 of a calendar time (proleptic Gregorian, any year from 1 on); false when
 // a field is out of range, the day of the month included.
-inline bool sim_civil_to_secs(const SimCivilTime &t, int64_t *secs)
-{
+inline bool sim_civil_to_secs(const SimCivilTime& t, int64_t* secs) {
     if (t.year < 1 || t.month < 1 || t.month > 12 || t.day < 1 || t.day > sim_days_in_month(t.year, t.month) ||
         t.hour > 23 || t.min > 59 || t.sec > 59)
         return false;
@@ -40,13 +35,11 @@ inline bool sim_civil_to_secs(const SimCivilTime &t, int64_t *secs)
     return true;
 }
 
-inline SimCivilTime sim_secs_to_civil(uint32_t secs)
-{
+inline SimCivilTime sim_secs_to_civil(uint32_t secs) {
     const int64_t days = secs / 86400 + 719468;  // from 0000-03-01
     const int64_t era = days / 146097;
     const int64_t day_of_era = days - era * 146097;
-    const int64_t year_of_era =
-        (day_of_era - day_of_era / 1460 + day_of_era / 36524 - day_of_era / 146096) / 365;
+    const int64_t year_of_era = (day_of_era - day_of_era / 1460 + day_of_era / 36524 - day_of_era / 146096) / 365;
     const int64_t day_of_year = day_of_era - (365 * year_of_era + year_of_era / 4 - year_of_era / 100);
     const int64_t month_from_march = (5 * day_of_year + 2) / 153;
     SimCivilTime t;

@@ -19,15 +19,15 @@ uint64_t sim_clock_now_ms();
 void sim_clock_join();
 // Reserves a participant place for a thread about to be started: it is due at once but
 // waits for its turn. The thread calls sim_clock_adopt() first and sim_clock_leave() last.
-SimClockSlot *sim_clock_reserve();
-void sim_clock_adopt(SimClockSlot *slot);
+SimClockSlot* sim_clock_reserve();
+void sim_clock_adopt(SimClockSlot* slot);
 void sim_clock_leave();
 // Waits (as a participant) until the clock shows `wake_ms` and it is this thread's turn,
 // or until sim_clock_poke() names an earlier time.
 void sim_clock_wait_until(uint64_t wake_ms);
 // Brings the wake-up of `slot`'s thread forward to `at_ms` (now at the latest); a running
 // thread gets it at its next wait.
-void sim_clock_poke(SimClockSlot *slot, uint64_t at_ms);
+void sim_clock_poke(SimClockSlot* slot, uint64_t at_ms);
 
 // While it lives, the calling thread waits outside the clock (for a thread to end, say)
 // and does not hold it; afterwards it waits for its turn again.
@@ -35,8 +35,8 @@ class SimClockOutside {
 public:
     SimClockOutside();
     ~SimClockOutside();
-    SimClockOutside(const SimClockOutside &) = delete;
-    SimClockOutside &operator=(const SimClockOutside &) = delete;
+    SimClockOutside(const SimClockOutside&) = delete;
+    SimClockOutside& operator=(const SimClockOutside&) = delete;
 
 private:
     bool mActive;

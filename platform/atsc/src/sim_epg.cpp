@@ -3,20 +3,17 @@
 namespace {
 const uint32_t kHoursBefore = 6, kHoursAfter = 24;
 
-uint32_t schedule_start(uint32_t clock_start)
-{
+uint32_t schedule_start(uint32_t clock_start) {
     uint32_t hour = clock_start / 3600;
     return hour > kHoursBefore ? (hour - kHoursBefore) * 3600 : 0;
 }
 }  // namespace
 
-uint32_t sim_epg_count(const SimService &s)
-{
+uint32_t sim_epg_count(const SimService& s) {
     return s.epg_minutes == 0 ? 0 : (kHoursBefore + kHoursAfter) * 60 / s.epg_minutes;
 }
 
-SimEvent sim_epg_event(const SimService &s, uint32_t clock_start, uint32_t index)
-{
+SimEvent sim_epg_event(const SimService& s, uint32_t clock_start, uint32_t index) {
     SimEvent e;
     e.id = index + 1;
     e.duration = s.epg_minutes * 60;
@@ -26,14 +23,11 @@ SimEvent sim_epg_event(const SimService &s, uint32_t clock_start, uint32_t index
     return e;
 }
 
-bool sim_epg_index_at(const SimService &s, uint32_t clock_start, uint32_t now, uint32_t *index)
-{
+bool sim_epg_index_at(const SimService& s, uint32_t clock_start, uint32_t now, uint32_t* index) {
     uint32_t first = schedule_start(clock_start), count = sim_epg_count(s);
-    if (count == 0 || now < first)
-        return false;
+    if (count == 0 || now < first) return false;
     uint32_t k = (now - first) / (s.epg_minutes * 60);
-    if (k >= count)
-        return false;
+    if (k >= count) return false;
     *index = k;
     return true;
 }

@@ -15,7 +15,7 @@ struct SimEvent {
     std::string title, rating;
 };
 
-uint32_t sim_epg_count(const SimService &s);
-SimEvent sim_epg_event(const SimService &s, uint32_t clock_start, uint32_t index);
+uint32_t sim_epg_count(const SimService& s);
+SimEvent sim_epg_event(const SimService& s, uint32_t clock_start, uint32_t index);
 // Index of the event on air at `now`; false when the schedule does not cover it.
-bool sim_epg_index_at(const SimService &s, uint32_t clock_start, uint32_t now, uint32_t *index);
+bool sim_epg_index_at(const SimService& s, uint32_t clock_start, uint32_t now, uint32_t* index);

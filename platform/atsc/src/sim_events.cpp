@@ -25,20 +25,18 @@ struct Entry {
 std::multimap<uint64_t, Entry> g_queue;  // due time -> entry, in posting order per time
 frmwrk_app_cb_t g_callback = nullptr;
 bool g_running = false;
-std::thread *g_thread = nullptr;  // left to the process's end when never stopped
-SimClockSlot *g_slot = nullptr;   // the thread's place on the simulated clock
+std::thread* g_thread = nullptr;  // left to the process's end when never stopped
+SimClockSlot* g_slot = nullptr;   // the thread's place on the simulated clock
 
 // On the simulated clock the thread waits on the clock itself; posts poke it.
-void wait_on_clock(std::unique_lock<std::mutex> &lock)
-{
+void wait_on_clock(std::unique_lock<std::mutex>& lock) {
     uint64_t due = g_queue.empty() ? kSimClockNever : g_queue.begin()->first;
     lock.unlock();
     sim_clock_wait_until(due);
     lock.lock();
 }
 
-void run(SimClockSlot *slot)
-{
+void run(SimClockSlot* slot) {
     sim_clock_adopt(slot);
     std::unique_lock<std::mutex> lock(g_mutex);
     while (g_running) {
@@ -76,9 +74,8 @@ void run(SimClockSlot *slot)
     sim_clock_leave();
 }
 
-void enqueue(uint64_t due_ms, Entry entry)
-{
-    SimClockSlot *slot;
+void enqueue(uint64_t due_ms, Entry entry) {
+    SimClockSlot* slot;
     {
         std::lock_guard<std::mutex> lock(g_mutex);
         g_queue.emplace(due_ms, std::move(entry));
@@ -90,20 +87,17 @@ void enqueue(uint64_t due_ms, Entry entry)
 
 }  // namespace
 
-void sim_events_start()
-{
+void sim_events_start() {
     std::lock_guard<std::mutex> lock(g_mutex);
     g_queue.clear();
-    if (g_running)
-        return;
+    if (g_running) return;
     g_running = true;
     g_slot = sim_clock_reserve();
     g_thread = new std::thread(run, g_slot);
 }
 
-void sim_events_stop()
-{
-    std::thread *thread;
+void sim_events_stop() {
+    std::thread* thread;
     {
         std::lock_guard<std::mutex> lock(g_mutex);
         g_queue.clear();
@@ -121,19 +115,16 @@ void sim_events_stop()
     }
 }
 
-void sim_events_set_callback(frmwrk_app_cb_t cb)
-{
+void sim_events_set_callback(frmwrk_app_cb_t cb) {
     std::lock_guard<std::mutex> lock(g_mutex);
     g_callback = cb;
 }
 
-void sim_events_post_at(AFW_event_t event, uint64_t due_ms, std::function<bool()> action, uint32_t tag)
-{
+void sim_events_post_at(AFW_event_t event, uint64_t due_ms, std::function<bool()> action, uint32_t tag) {
     enqueue(due_ms, Entry{event, std::move(action), tag, nullptr});
 }
 
-bool sim_events_cancel(uint32_t tag)
-{
+bool sim_events_cancel(uint32_t tag) {
     std::lock_guard<std::mutex> lock(g_mutex);
     bool found = false;
     for (auto it = g_queue.begin(); it != g_queue.end();) {
@@ -147,12 +138,8 @@ bool sim_events_cancel(uint32_t tag)
     return found;
 }
 
-void sim_events_post_text(AFW_event_t event, uint64_t delay_ms, const std::string &text)
-{
+void sim_events_post_text(AFW_event_t event, uint64_t delay_ms, const std::string& text) {
     enqueue(sim_now_ms() + delay_ms, Entry{event, nullptr, 0, std::make_shared<std::string>(text)});
 }
 
-void sim_events_post(AFW_event_t event, uint64_t delay_ms)
-{
-    sim_events_post_at(event, sim_now_ms() + delay_ms);
-}
+void sim_events_post(AFW_event_t event, uint64_t delay_ms) { sim_events_post_at(event, sim_now_ms() + delay_ms); }

@@ -18,10 +18,9 @@ void sim_events_post(AFW_event_t event, uint64_t delay_ms);
 // Queues `event` for middleware time `due_ms` (sim_now_ms() scale); `action` runs first
 // (it takes the state lock itself) and the event is delivered only when it returns true;
 // tag 0 means not cancellable. INVALID_EVENT delivers nothing.
-void sim_events_post_at(AFW_event_t event, uint64_t due_ms, std::function<bool()> action = nullptr,
-                        uint32_t tag = 0);
+void sim_events_post_at(AFW_event_t event, uint64_t due_ms, std::function<bool()> action = nullptr, uint32_t tag = 0);
 // Queues `event` with a text parameter (a multiple_lang_t over a copy of `text`, valid
 // during the callback).
-void sim_events_post_text(AFW_event_t event, uint64_t delay_ms, const std::string &text);
+void sim_events_post_text(AFW_event_t event, uint64_t delay_ms, const std::string& text);
 // Drops the queued entries with this tag; true when there was one.
 bool sim_events_cancel(uint32_t tag);

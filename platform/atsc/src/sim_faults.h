@@ -11,12 +11,11 @@
 #include <cstdint>
 
 // Counts one call of `call`; true when it must fail, with the status to return in *code.
-bool sim_fault(const char *call, int32_t *code);
+bool sim_fault(const char* call, int32_t* code);
 
 // Returns the armed status from the calling function when `call` must fail.
-#define SIM_FAULT_RETURN(call)            \
-    do {                                  \
-        int32_t fault_code;               \
-        if (sim_fault(call, &fault_code)) \
-            return fault_code;            \
+#define SIM_FAULT_RETURN(call)                               \
+    do {                                                     \
+        int32_t fault_code;                                  \
+        if (sim_fault(call, &fault_code)) return fault_code; \
     } while (0)

@@ -7,25 +7,20 @@ namespace {
 
 const uint64_t kEpgCompleteAfterUpdateMs = 1000;
 
-uint32_t unused_rec(const SimState &st)
-{
+uint32_t unused_rec(const SimState& st) {
     uint32_t rec = 1;
-    for (const auto &db : st.db)
-        for (const SimService &s : db)
-            if (s.rec >= rec)
-                rec = s.rec + 1;
+    for (const auto& db : st.db)
+        for (const SimService& s : db)
+            if (s.rec >= rec) rec = s.rec + 1;
     return rec;
 }
 
-void apply(SimState &st, const SimChange &change)
-{
-    SimService *s = sim_find_number(st, change.service.db, change.service.major, change.service.minor);
+void apply(SimState& st, const SimChange& change) {
+    SimService* s = sim_find_number(st, change.service.db, change.service.major, change.service.minor);
     if (change.verb == "add") {
-        if (s != nullptr)
-            return;
+        if (s != nullptr) return;
         SimService added = change.service;
-        if (added.rec == 0 || sim_find_rec(st, added.rec) != nullptr)
-            added.rec = unused_rec(st);
+        if (added.rec == 0 || sim_find_rec(st, added.rec) != nullptr) added.rec = unused_rec(st);
         st.db[added.db].push_back(added);
     } else if (s == nullptr) {
         return;
@@ -36,23 +31,20 @@ void apply(SimState &st, const SimChange &change)
     } else if (change.verb == "epg") {
         s->epg_minutes = change.service.epg_minutes;
         s->titles = change.service.titles;
-        if (!change.service.rating.empty())
-            s->rating = change.service.rating;
+        if (!change.service.rating.empty()) s->rating = change.service.rating;
     }
 }
 
 }  // namespace
 
-void sim_schedule_changes(SimState &st, const std::vector<SimChange> &changes)
-{
-    for (const SimChange &change : changes) {
+void sim_schedule_changes(SimState& st, const std::vector<SimChange>& changes) {
+    for (const SimChange& change : changes) {
         uint32_t generation = st.generation;
         uint64_t due = sim_ms_at(st, change.at);
         bool epg = change.verb == "epg";
         sim_events_post_at(epg ? EPG_UPDATE_EVENT : SERVICE_UPDATE_EVENT, due, [change, generation] {
             auto lock = sim_lock();
-            if (sim_state().generation != generation)
-                return false;  // the database was loaded again since
+            if (sim_state().generation != generation) return false;  // the database was loaded again since
             apply(sim_state(), change);
             return true;
         });
@@ -60,8 +52,7 @@ void sim_schedule_changes(SimState &st, const std::vector<SimChange> &changes)
             auto lock = sim_lock();
             return sim_state().generation == generation;
         };
-        if (change.verb == "remove")
-            sim_events_post_at(SERVICE_DELETED_EVENT, due, same_load);
+        if (change.verb == "remove") sim_events_post_at(SERVICE_DELETED_EVENT, due, same_load);
         if (epg) {
             sim_events_post_at(EPG_COMPLETE_EVENT, due + kEpgCompleteAfterUpdateMs, same_load);
             sim_events_post_at(ETT_UPDATE_EVENT, due + kEpgCompleteAfterUpdateMs, same_load);

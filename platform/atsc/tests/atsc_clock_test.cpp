@@ -17,8 +17,7 @@ struct Date {
     unsigned year, month, day, hrs, mins, secs;
 };
 
-local_time_t toLocal(const Date &d)
-{
+local_time_t toLocal(const Date& d) {
     local_time_t t;
     t.year = static_cast<U16>(d.year);
     t.month = static_cast<U8>(d.month);
@@ -29,8 +28,7 @@ local_time_t toLocal(const Date &d)
     return t;
 }
 
-std::string text(const local_time_t &t)
-{
+std::string text(const local_time_t& t) {
     char s[32];
     snprintf(s, sizeof s, "%04u-%02u-%02u %02u:%02u:%02u", t.year, t.month, t.date, t.hrs, t.mins, t.secs);
     return s;
@@ -38,23 +36,19 @@ std::string text(const local_time_t &t)
 
 struct Moment {
     U32 secs;
-    const char *date;
+    const char* date;
     AIST_day_t day;
 };
 
-TEST(AtscClock, ConvertsMomentsAcrossTheWholeRange)
-{
+TEST(AtscClock, ConvertsMomentsAcrossTheWholeRange) {
     const Moment moments[] = {
-        {0, "1970-01-01 00:00:00", THURSDAY},
-        {951782400, "2000-02-29 00:00:00", TUESDAY},
-        {2147483647, "2038-01-19 03:14:07", TUESDAY},
-        {2147483648u, "2038-01-19 03:14:08", TUESDAY},
-        {2200000000u, "2039-09-18 23:06:40", SUNDAY},
-        {2208988800u, "2040-01-01 00:00:00", SUNDAY},
+        {0, "1970-01-01 00:00:00", THURSDAY},         {951782400, "2000-02-29 00:00:00", TUESDAY},
+        {2147483647, "2038-01-19 03:14:07", TUESDAY}, {2147483648u, "2038-01-19 03:14:08", TUESDAY},
+        {2200000000u, "2039-09-18 23:06:40", SUNDAY}, {2208988800u, "2040-01-01 00:00:00", SUNDAY},
         {4107542400u, "2100-03-01 00:00:00", MONDAY},  // 2100 is no leap year
         {4294967295u, "2106-02-07 06:28:15", SUNDAY},
     };
-    for (const Moment &m : moments) {
+    for (const Moment& m : moments) {
         local_time_t t;
         ASSERT_EQ(AIST_convert_time_to_date(m.secs, &t), AFW_SUCCESS);
         EXPECT_EQ(text(t), m.date) << m.secs;
@@ -67,15 +61,14 @@ TEST(AtscClock, ConvertsMomentsAcrossTheWholeRange)
 }
 
 // Every day of the range follows the one before and has the next day of the week.
-TEST(AtscClock, EveryDayOfTheRangeFollowsTheDayBefore)
-{
+TEST(AtscClock, EveryDayOfTheRangeFollowsTheDayBefore) {
     Date expected{1970, 1, 1, 23, 59, 59};
     U32 weekday = THURSDAY;
     for (U32 days = 0; days <= 0xFFFFFFFFu / 86400 - 1; ++days) {
         local_time_t t;
         ASSERT_EQ(AIST_convert_time_to_date(days * 86400 + 86399, &t), AFW_SUCCESS);
-        ASSERT_TRUE(t.year == expected.year && t.month == expected.month && t.date == expected.day &&
-                    t.hrs == 23 && t.mins == 59 && t.secs == 59)
+        ASSERT_TRUE(t.year == expected.year && t.month == expected.month && t.date == expected.day && t.hrs == 23 &&
+                    t.mins == 59 && t.secs == 59)
             << text(t) << " on day " << days;
         if (t.year <= 2105) {
             U32 day = 9;
@@ -95,11 +88,10 @@ TEST(AtscClock, EveryDayOfTheRangeFollowsTheDayBefore)
     }
 }
 
-TEST(AtscClock, DayOfTheWeekRefusesDatesThatDoNotExist)
-{
-    const Date bad[] = {{2023, 2, 29, 0, 0, 0}, {2024, 2, 30, 0, 0, 0}, {2024, 4, 31, 0, 0, 0}, {2024, 0, 1, 0, 0, 0},
+TEST(AtscClock, DayOfTheWeekRefusesDatesThatDoNotExist) {
+    const Date bad[] = {{2023, 2, 29, 0, 0, 0}, {2024, 2, 30, 0, 0, 0},  {2024, 4, 31, 0, 0, 0}, {2024, 0, 1, 0, 0, 0},
                         {2024, 1, 1, 24, 0, 0}, {1969, 12, 31, 0, 0, 0}, {2106, 1, 1, 0, 0, 0}};
-    for (const Date &d : bad) {
+    for (const Date& d : bad) {
         local_time_t t = toLocal(d);
         U32 day = 9;
         EXPECT_EQ(AIST_get_day(&t, &day), AFW_FAILURE) << text(t);
@@ -111,14 +103,13 @@ TEST(AtscClock, DayOfTheWeekRefusesDatesThatDoNotExist)
 }
 
 struct ClockRecord {
-    const char *clock;
+    const char* clock;
     bool accepted;
     U32 secs;
 };
 
 // The data file's clock record takes any second of the U32 range, and only those.
-TEST(AtscClock, ChannelFileClockCoversTheWholeRange)
-{
+TEST(AtscClock, ChannelFileClockCoversTheWholeRange) {
     const ClockRecord records[] = {
         {"1970-01-01 00:00:00", true, 0},           {"2038-01-19 03:14:08", true, 2147483648u},
         {"2040-01-01 00:00:00", true, 2208988800u}, {"2106-02-07 06:28:15", true, 4294967295u},
@@ -127,7 +118,7 @@ TEST(AtscClock, ChannelFileClockCoversTheWholeRange)
     };
     kavo_test::TempDir dir("atscclock");
     const std::string file = dir.file("channels.conf");
-    for (const ClockRecord &r : records) {
+    for (const ClockRecord& r : records) {
         SCOPED_TRACE(r.clock);
         kavo_test::writeFile(file, std::string("clock ") + r.clock + "\nservice db=2 major=5 minor=1 name=Five\n");
         setenv("ATSC_SIM_CHANNEL_DB", file.c_str(), 1);

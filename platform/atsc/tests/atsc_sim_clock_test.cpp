@@ -35,30 +35,25 @@ const std::string kShippedDb = kavo_test::sourceDir() + "/platform/atsc/data/cha
 std::mutex g_mutex;
 std::vector<AFW_event_t> g_events;
 
-void record(AFW_event_t event, void * /*param*/)
-{
+void record(AFW_event_t event, void* /*param*/) {
     std::lock_guard<std::mutex> lock(g_mutex);
     g_events.push_back(event);
 }
 
-size_t seen(AFW_event_t event)
-{
+size_t seen(AFW_event_t event) {
     std::lock_guard<std::mutex> lock(g_mutex);
     size_t n = 0;
-    for (AFW_event_t e : g_events)
-        n += e == event;
+    for (AFW_event_t e : g_events) n += e == event;
     return n;
 }
 
-U32 stream_secs()
-{
+U32 stream_secs() {
     U32 secs = 0;
     EXPECT_EQ(AIST_get_cur_time_secs(&secs), AFW_SUCCESS);
     return secs;
 }
 
-AICN_change_param_t change_to(U16 major, U16 minor)
-{
+AICN_change_param_t change_to(U16 major, U16 minor) {
     AICN_change_param_t change = {};
     change.change_mode = AICN_MAJ_MIN;
     change.input_no = AIIN_ATSC_AIR_INPUT;
@@ -70,8 +65,7 @@ AICN_change_param_t change_to(U16 major, U16 minor)
 
 class AtscSimClock : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
+    void SetUp() override {
         (void)kSimulatedClock;
         setenv("ATSC_SIM_CHANNEL_DB", kShippedDb.c_str(), 1);
         ASSERT_EQ(AIFW_init(0), AFW_SUCCESS);
@@ -82,28 +76,24 @@ protected:
         std::lock_guard<std::mutex> lock(g_mutex);
         g_events.clear();
     }
-    void TearDown() override
-    {
+    void TearDown() override {
         AIFW_exit();
         ATSC_Service_set_app_listener(nullptr);
     }
 };
 
-TEST_F(AtscSimClock, HalfAnHourOfWaitsMovesTheStreamClockExactly)
-{
+TEST_F(AtscSimClock, HalfAnHourOfWaitsMovesTheStreamClockExactly) {
     U32 before = stream_secs();
-    for (int i = 0; i < 35; ++i)
-        OSAL_task_delay(60000);
+    for (int i = 0; i < 35; ++i) OSAL_task_delay(60000);
     EXPECT_EQ(stream_secs(), before + 2100);  // a scaled wall clock would take the ctest timeout
     // From 01:58:05 to 02:33:05 the half-hour events of 5-1 changed at 02:00 and 02:30.
     EXPECT_EQ(seen(EVENT_TRANSITION_EVENT), 2u);
 }
 
-TEST_F(AtscSimClock, ThreadsWakeAtTheirTimesInOrderAndARunningThreadHoldsTheClock)
-{
+TEST_F(AtscSimClock, ThreadsWakeAtTheirTimesInOrderAndARunningThreadHoldsTheClock) {
     std::vector<std::string> order;
     std::mutex order_mutex;
-    auto note = [&](const std::string &what) {
+    auto note = [&](const std::string& what) {
         std::lock_guard<std::mutex> lock(order_mutex);
         order.push_back(what + "@" + std::to_string(stream_secs()));
     };
@@ -131,8 +121,7 @@ TEST_F(AtscSimClock, ThreadsWakeAtTheirTimesInOrderAndARunningThreadHoldsTheCloc
     EXPECT_EQ(order, (std::vector<std::string>{"helper@" + s1, "main@" + s2, "helper@" + s3}));
 }
 
-TEST_F(AtscSimClock, TuneEventsComeAtTheirMiddlewareTimes)
-{
+TEST_F(AtscSimClock, TuneEventsComeAtTheirMiddlewareTimes) {
     AICN_change_param_t change = change_to(7, 1);
     ASSERT_EQ(AIFW_channel_change(&change), AFW_SUCCESS);
     OSAL_task_delay(150);
@@ -145,8 +134,7 @@ TEST_F(AtscSimClock, TuneEventsComeAtTheirMiddlewareTimes)
     EXPECT_EQ(seen(EPG_COMPLETE_EVENT), 1u);
 }
 
-TEST_F(AtscSimClock, DataAndInactiveServicesFailToPlayAndTheServiceOnAirStays)
-{
+TEST_F(AtscSimClock, DataAndInactiveServicesFailToPlayAndTheServiceOnAirStays) {
     AISRV_service_info_t before = {}, after = {};
     ASSERT_EQ(AICN_get_current(&before), AFW_SUCCESS);
     AICN_change_param_t change = change_to(65, 2);
@@ -157,8 +145,7 @@ TEST_F(AtscSimClock, DataAndInactiveServicesFailToPlayAndTheServiceOnAirStays)
     EXPECT_EQ(after.service_rec, before.service_rec);
 }
 
-TEST_F(AtscSimClock, ZappingAfterASearchNeedsADirectChangeFirst)
-{
+TEST_F(AtscSimClock, ZappingAfterASearchNeedsADirectChangeFirst) {
     ASSERT_EQ(ACFW_QLX_set_custom_para(EN_CUS_PARA_BLOCK_PLAY_AFTER_SCAN, 1), AFW_SUCCESS);
     EXPECT_EQ(AIFW_chan_up(), AFW_SUCCESS);
     static std::atomic<bool> over{false};
@@ -168,13 +155,12 @@ TEST_F(AtscSimClock, ZappingAfterASearchNeedsADirectChangeFirst)
     search.cs_type = AICS_SEARCH_DIGITAL;
     search.cs_input_num = AIIN_ATSC_AIR_INPUT;
     search.cs_start_freq = 177000;
-    ASSERT_EQ(AICS_start_search(&search, [](AICS_search_status_t *, AICS_search_msg_t msg) {
-                  if (msg == AICS_SRCH_OVER)
-                      over = true;
-              }),
+    ASSERT_EQ(AICS_start_search(&search,
+                                [](AICS_search_status_t*, AICS_search_msg_t msg) {
+                                    if (msg == AICS_SRCH_OVER) over = true;
+                                }),
               AFW_SUCCESS);
-    for (int i = 0; i < 100 && !over; ++i)
-        OSAL_task_delay(100);
+    for (int i = 0; i < 100 && !over; ++i) OSAL_task_delay(100);
     ASSERT_TRUE(over);
     EXPECT_EQ(AIFW_chan_up(), AFW_CHANNEL_TUN_REQUIRED);
     EXPECT_EQ(ACCN_chan_down(), AFW_CHANNEL_TUN_REQUIRED);
@@ -185,16 +171,14 @@ TEST_F(AtscSimClock, ZappingAfterASearchNeedsADirectChangeFirst)
     ASSERT_EQ(ACFW_QLX_set_custom_para(EN_CUS_PARA_BLOCK_PLAY_AFTER_SCAN, 0), AFW_SUCCESS);
 }
 
-TEST_F(AtscSimClock, PowerTransitionToTheStateHeldIsRefused)
-{
+TEST_F(AtscSimClock, PowerTransitionToTheStateHeldIsRefused) {
     EXPECT_EQ(AIFW_powerTransition_request(0), AFW_FAILURE);
     EXPECT_EQ(AIFW_powerTransition_request(1), AFW_SUCCESS);
     EXPECT_EQ(AIFW_powerTransition_request(1), AFW_FAILURE);
     EXPECT_EQ(AIFW_powerTransition_request(0), AFW_SUCCESS);
 }
 
-TEST_F(AtscSimClock, MasterResetFailsWithoutChannelDataAndKeepsWhatItHad)
-{
+TEST_F(AtscSimClock, MasterResetFailsWithoutChannelDataAndKeepsWhatItHad) {
     kavo_test::TempDir dir("atscclock");
     setenv("ATSC_SIM_CHANNEL_DB", dir.file("gone.conf").c_str(), 1);
     testing::internal::CaptureStderr();
@@ -210,8 +194,7 @@ TEST_F(AtscSimClock, MasterResetFailsWithoutChannelDataAndKeepsWhatItHad)
     EXPECT_EQ(seen(SERVICE_UPDATE_EVENT), 1u);  // the service list was rebuilt
 }
 
-TEST_F(AtscSimClock, ScriptedChangesAnnounceRemovalsAndRaiseTheProcessFlags)
-{
+TEST_F(AtscSimClock, ScriptedChangesAnnounceRemovalsAndRaiseTheProcessFlags) {
     kavo_test::TempDir dir("atscclock");
     kavo_test::writeFile(dir.file("db.conf"), kavo_test::readFile(kShippedDb) +
                                                   "at 01:59:00 remove db=3 major=103 minor=1\n"
@@ -232,8 +215,7 @@ TEST_F(AtscSimClock, ScriptedChangesAnnounceRemovalsAndRaiseTheProcessFlags)
     EXPECT_EQ(ett_update_flag, 1u);
 }
 
-AFW_errors_t add_reminder(U32 start_secs)
-{
+AFW_errors_t add_reminder(U32 start_secs) {
     AIPR_details_t details = {};
     details.rem_type = AIPR_EVT_REM;
     details.start_local_time_secs = start_secs;
@@ -242,8 +224,7 @@ AFW_errors_t add_reminder(U32 start_secs)
     return AIPR_add(&details, &id);
 }
 
-TEST_F(AtscSimClock, RemindersDueTogetherComeOneAfterTheOtherAndAReloadDropsThem)
-{
+TEST_F(AtscSimClock, RemindersDueTogetherComeOneAfterTheOtherAndAReloadDropsThem) {
     U32 start = stream_secs() + 60;
     ASSERT_EQ(add_reminder(start), AFW_SUCCESS);
     ASSERT_EQ(add_reminder(start), AFW_SUCCESS);

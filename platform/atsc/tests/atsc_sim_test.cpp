@@ -34,8 +34,7 @@ const std::string kShippedDb = kavo_test::sourceDir() + "/platform/atsc/data/cha
 
 // A service record with its own name storage.
 struct Service {
-    Service()
-    {
+    Service() {
         memset(&info, 0, sizeof info);
         info.service_name.srv_name = name;
         info.service_name.length = sizeof name - 1;
@@ -47,8 +46,7 @@ struct Service {
 
 class AtscSim : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
+    void SetUp() override {
         setenv("ATSC_SIM_CHANNEL_DB", kShippedDb.c_str(), 1);
         ASSERT_EQ(AIFW_init(0), AFW_SUCCESS);
         ASSERT_EQ(ATSC_Service_db_init(), AFW_SUCCESS);
@@ -56,18 +54,15 @@ protected:
     }
     void TearDown() override { AIFW_exit(); }
 
-    Service current()
-    {
+    Service current() {
         Service s;
         EXPECT_EQ(AICN_get_current(&s.info), AFW_SUCCESS);
         return s;
     }
-    std::vector<std::string> list(U8 db, U32 group, U32 position, U32 count, AISRV_service_info_t *ref = nullptr)
-    {
+    std::vector<std::string> list(U8 db, U32 group, U32 position, U32 count, AISRV_service_info_t* ref = nullptr) {
         std::vector<Service> services(count);
         std::vector<AISRV_service_info_t> records;
-        for (auto &s : services)
-            records.push_back(s.info);
+        for (auto& s : services) records.push_back(s.info);
         std::vector<std::string> names;
         if (AISRV_get_n_services(db, group, position, &mFlags, 0, ref, &count, records.data()) != AFW_SUCCESS)
             return names;
@@ -75,21 +70,18 @@ protected:
             names.push_back(std::to_string(records[i].major_no) + "-" + std::to_string(records[i].minor_no));
         return names;
     }
-    U32 total(U8 db, U32 group, AISRV_flag_settings_t *flags = nullptr)
-    {
+    U32 total(U8 db, U32 group, AISRV_flag_settings_t* flags = nullptr) {
         U32 n = 0;
         EXPECT_EQ(AISRV_get_total_services(db, group, flags != nullptr ? flags : &mFlags, 0, &n), AFW_SUCCESS);
         return n;
     }
-    Service byNumber(U16 major, U16 minor)
-    {
+    Service byNumber(U16 major, U16 minor) {
         Service s;
         EXPECT_EQ(AISRV_get_service_by_no(AIIN_ATSC_AIR_INPUT, major, minor, &mFlags, AISRV_FAV_GROUP_ALL, &s.info),
                   AFW_SUCCESS);
         return s;
     }
-    std::string zap(int direction)
-    {
+    std::string zap(int direction) {
         AFW_errors_t r = direction > 0 ? AIFW_chan_up() : AIFW_chan_down();
         EXPECT_EQ(r, AFW_SUCCESS);
         Service s = current();
@@ -98,8 +90,7 @@ protected:
     AISRV_flag_settings_t mFlags;
 };
 
-TEST_F(AtscSim, ListsByPositionGroupAndType)
-{
+TEST_F(AtscSim, ListsByPositionGroupAndType) {
     using V = std::vector<std::string>;
     EXPECT_EQ(list(2, AISRV_FAV_GROUP_ALL, AISRV_SERVICE_POSITION_FIRST, 3), (V{"5-1", "5-2", "7-1"}));
     EXPECT_EQ(list(2, AISRV_FAV_GROUP_ALL, AISRV_SERVICE_POSITION_LAST, 2), (V{"65-1", "65-2"}));
@@ -119,8 +110,7 @@ TEST_F(AtscSim, ListsByPositionGroupAndType)
     EXPECT_EQ(byNumber(65, 1).text(), "Harbor TV 65");
 }
 
-TEST_F(AtscSim, ZappingPassesSkippedAndDeletedServicesAndStaysInItsGroup)
-{
+TEST_F(AtscSim, ZappingPassesSkippedAndDeletedServicesAndStaysInItsGroup) {
     EXPECT_EQ(current().text(), "KAVO 5 News");
     Service skipped = byNumber(5, 2);
     skipped.info.service_flag |= AISRV_SKIP_FLAG;
@@ -158,8 +148,7 @@ TEST_F(AtscSim, ZappingPassesSkippedAndDeletedServicesAndStaysInItsGroup)
     EXPECT_EQ(AICN_get_chan_state(), static_cast<U32>(AICN_LOCKED_STATE));
 }
 
-TEST_F(AtscSim, DeletedServiceStaysOnAirUntilTheNextTune)
-{
+TEST_F(AtscSim, DeletedServiceStaysOnAirUntilTheNextTune) {
     Service on_air = current();
     on_air.info.service_flag |= AISRV_USER_DELETE_REQUEST_FLAGS;
     ASSERT_EQ(AIFW_modify_service(AISRV_UPDATE_SERVICE, &on_air.info), AFW_SUCCESS);
@@ -170,8 +159,7 @@ TEST_F(AtscSim, DeletedServiceStaysOnAirUntilTheNextTune)
     EXPECT_EQ(zap(+1), "5-2");
 }
 
-TEST_F(AtscSim, TunerModeSelectsTheInputsDatabase)
-{
+TEST_F(AtscSim, TunerModeSelectsTheInputsDatabase) {
     ASSERT_EQ(AIFW_handle_tuner_mode_change(AIIN_CABLE_QAM_INPUT), AFW_SUCCESS);
     EXPECT_EQ(AICN_get_curr_input_source(), static_cast<U32>(AIIN_CABLE_QAM_INPUT));
     EXPECT_EQ(current().text(), "Cable One");
@@ -183,8 +171,7 @@ TEST_F(AtscSim, TunerModeSelectsTheInputsDatabase)
     EXPECT_EQ(current().text(), "Cable Movies");
 }
 
-TEST_F(AtscSim, FavouriteGroupsAndSorting)
-{
+TEST_F(AtscSim, FavouriteGroupsAndSorting) {
     Service s = byNumber(11, 1);
     EXPECT_EQ(AISRV_modify_group(AISRV_ADD_TO_GROUP, AISRV_FAV_GROUP_3, &s.info), AFW_SUCCESS);
     EXPECT_EQ(list(2, AISRV_FAV_GROUP_3, AISRV_SERVICE_POSITION_FIRST, 5), std::vector<std::string>{"11-1"});
@@ -194,15 +181,15 @@ TEST_F(AtscSim, FavouriteGroupsAndSorting)
     ASSERT_EQ(AISRV_sort_services(2, AISRV_SORTBY_NAME, TRUE), AFW_SUCCESS);
     EXPECT_EQ(list(2, AISRV_FAV_GROUP_ALL, AISRV_SERVICE_POSITION_FIRST, 2), (std::vector<std::string>{"7-1", "65-2"}));
     ASSERT_EQ(AISRV_sort_services(2, AISRV_SORTBY_NO, FALSE), AFW_SUCCESS);
-    EXPECT_EQ(list(2, AISRV_FAV_GROUP_ALL, AISRV_SERVICE_POSITION_FIRST, 2), (std::vector<std::string>{"65-2", "65-1"}));
+    EXPECT_EQ(list(2, AISRV_FAV_GROUP_ALL, AISRV_SERVICE_POSITION_FIRST, 2),
+              (std::vector<std::string>{"65-2", "65-1"}));
     EXPECT_EQ(AISRV_sort_services(2, 9, TRUE), AFW_FAILURE);
     // A fresh load brings the shipped order back.
     ASSERT_EQ(ATSC_Service_db_init(), AFW_SUCCESS);
     EXPECT_EQ(list(2, AISRV_FAV_GROUP_ALL, AISRV_SERVICE_POSITION_FIRST, 1), std::vector<std::string>{"5-1"});
 }
 
-TEST_F(AtscSim, StreamClockAndEventScheduleFollowTheTimeScale)
-{
+TEST_F(AtscSim, StreamClockAndEventScheduleFollowTheTimeScale) {
     const U32 clockStart = 1793498280;  // 2026-11-01 01:58:00 UTC, the shipped clock record
     local_time_t t;
     ASSERT_EQ(AIST_convert_time_to_date(clockStart, &t), AFW_SUCCESS);
@@ -237,7 +224,7 @@ TEST_F(AtscSim, StreamClockAndEventScheduleFollowTheTimeScale)
     U16 remaining = 0;
     ASSERT_EQ(AIEC_get_total_events(&s.info, &remaining), AFW_SUCCESS);
     EXPECT_EQ(remaining, 60u - 14u);  // 30 hours of half-hour events
-    Service data = byNumber(65, 2);  // no schedule
+    Service data = byNumber(65, 2);   // no schedule
     EXPECT_EQ(AIEC_get_curr_event(&data.info, &event), AFW_FAILURE);
 }
 
@@ -245,31 +232,27 @@ std::mutex g_eventsMutex;
 std::vector<std::pair<AFW_event_t, std::thread::id>> g_events;
 std::string g_alertText;  // text of the last alert event
 
-void recordEvent(AFW_event_t event, void *param)
-{
+void recordEvent(AFW_event_t event, void* param) {
     std::lock_guard<std::mutex> lock(g_eventsMutex);
     g_events.emplace_back(event, std::this_thread::get_id());
     if ((event == EAS_START_BLOCKING || event == EAS_START_NON_BLOCKING) && param != nullptr) {
-        const multiple_lang_t *text = static_cast<const multiple_lang_t *>(param);
+        const multiple_lang_t* text = static_cast<const multiple_lang_t*>(param);
         g_alertText.assign(text->srv_name, text->length);
     }
 }
 
-bool seen(AFW_event_t event)
-{
+bool seen(AFW_event_t event) {
     std::lock_guard<std::mutex> lock(g_eventsMutex);
-    for (auto &e : g_events)
-        if (e.first == event)
-            return true;
+    for (auto& e : g_events)
+        if (e.first == event) return true;
     return false;
 }
 
 // True once `later` came after the last `first`.
-bool seenAfter(AFW_event_t first, AFW_event_t later)
-{
+bool seenAfter(AFW_event_t first, AFW_event_t later) {
     std::lock_guard<std::mutex> lock(g_eventsMutex);
     bool after = false, found = false;
-    for (auto &e : g_events) {
+    for (auto& e : g_events) {
         if (e.first == first)
             after = true, found = false;
         else if (after && e.first == later)
@@ -278,8 +261,7 @@ bool seenAfter(AFW_event_t first, AFW_event_t later)
     return found;
 }
 
-TEST_F(AtscSim, EventsComeFromTheMiddlewareThreadThroughTheServiceLayer)
-{
+TEST_F(AtscSim, EventsComeFromTheMiddlewareThreadThroughTheServiceLayer) {
     {
         std::lock_guard<std::mutex> lock(g_eventsMutex);
         g_events.clear();
@@ -298,14 +280,12 @@ TEST_F(AtscSim, EventsComeFromTheMiddlewareThreadThroughTheServiceLayer)
     ATSC_Service_set_app_listener(nullptr);
     std::lock_guard<std::mutex> lock(g_eventsMutex);
     ASSERT_FALSE(g_events.empty());
-    for (auto &e : g_events)
-        EXPECT_NE(e.second, std::this_thread::get_id());
+    for (auto& e : g_events) EXPECT_NE(e.second, std::this_thread::get_id());
     // In time order, for the channel up (the last tune): the tuner locks, the play succeeds,
     // then the EPG comes.
     auto last = [](AFW_event_t event) {
         size_t i = g_events.size();
-        while (i > 0 && g_events[i - 1].first != event)
-            --i;
+        while (i > 0 && g_events[i - 1].first != event) --i;
         return i;
     };
     EXPECT_GT(last(TUNER_LOCKING_PROGRESS_EVENT), 0u);
@@ -313,8 +293,7 @@ TEST_F(AtscSim, EventsComeFromTheMiddlewareThreadThroughTheServiceLayer)
     EXPECT_LT(last(CURRENT_CHANNEL_PLAY_SUCCESS), last(EPG_UPDATE_EVENT));
 }
 
-TEST_F(AtscSim, FaultFileArmsAndDisarmsCallsWhileRunning)
-{
+TEST_F(AtscSim, FaultFileArmsAndDisarmsCallsWhileRunning) {
     kavo_test::TempDir dir("atscfault");
     setenv("ATSC_SIM_FAULT_FILE", dir.file("faults").c_str(), 1);
     EXPECT_EQ(AIFW_chan_up(), AFW_SUCCESS);
@@ -328,20 +307,18 @@ TEST_F(AtscSim, FaultFileArmsAndDisarmsCallsWhileRunning)
 }
 
 struct BadFileCase {
-    const char *name;
-    const char *text;
-    const char *error;
+    const char* name;
+    const char* text;
+    const char* error;
 };
 
-void PrintTo(const BadFileCase &c, std::ostream *os) { *os << c.name; }
+void PrintTo(const BadFileCase& c, std::ostream* os) { *os << c.name; }
 
 class AtscSimDataFile : public ::testing::TestWithParam<BadFileCase> {};
 
-TEST_P(AtscSimDataFile, IsRefusedWithItsLine)
-{
+TEST_P(AtscSimDataFile, IsRefusedWithItsLine) {
     kavo_test::TempDir dir("atscdb");
-    if (GetParam().text != nullptr)
-        kavo_test::writeFile(dir.file("bad.conf"), GetParam().text);
+    if (GetParam().text != nullptr) kavo_test::writeFile(dir.file("bad.conf"), GetParam().text);
     setenv("ATSC_SIM_CHANNEL_DB", dir.file("bad.conf").c_str(), 1);
     testing::internal::CaptureStderr();
     AFW_errors_t result = ATSC_Service_db_init();
@@ -364,12 +341,13 @@ INSTANTIATE_TEST_SUITE_P(
                     "2: bad value for db"},
         BadFileCase{"OpenQuote", "clock 2026-11-01 01:00:00\nservice db=2 major=1 minor=1 name=\"A\n",
                     "2: unterminated quote"},
-        BadFileCase{"TwiceTheSameChannel",
-                    "clock 2026-11-01 01:00:00\nservice db=2 major=1 minor=1 name=A\nservice db=2 major=1 minor=1 name=B\n",
-                    "3: channel 1-1 twice in database 2"},
+        BadFileCase{
+            "TwiceTheSameChannel",
+            "clock 2026-11-01 01:00:00\nservice db=2 major=1 minor=1 name=A\nservice db=2 major=1 minor=1 name=B\n",
+            "3: channel 1-1 twice in database 2"},
         BadFileCase{"UnknownRecord", "clock 2026-11-01 01:00:00\nchannel 1\n", "2: unknown record \"channel\""},
         BadFileCase{"Missing", nullptr, " cannot open"}),
-    [](const ::testing::TestParamInfo<BadFileCase> &info) { return std::string(info.param.name); });
+    [](const ::testing::TestParamInfo<BadFileCase>& info) { return std::string(info.param.name); });
 
 }  // namespace
 
@@ -387,8 +365,7 @@ const char kTimelineDb[] =
 
 class AtscSimTimeline : public AtscSim {
 protected:
-    void SetUp() override
-    {
+    void SetUp() override {
         kavo_test::writeFile(mDir.file("timeline.conf"), kTimelineDb);
         setenv("ATSC_SIM_CHANNEL_DB", mDir.file("timeline.conf").c_str(), 1);
         ASSERT_EQ(AIFW_init(0), AFW_SUCCESS);
@@ -402,18 +379,15 @@ protected:
         ATSC_Service_set_app_listener(recordEvent);
         ASSERT_EQ(AIFW_register_frmwrk_app_cb(ATSC_Service_event_cb), AFW_SUCCESS);
     }
-    void TearDown() override
-    {
+    void TearDown() override {
         AIFW_exit();
         ATSC_Service_set_app_listener(nullptr);
     }
-    bool found(U16 major, U16 minor)
-    {
+    bool found(U16 major, U16 minor) {
         Service s;
         return AISRV_get_service_by_no(2, major, minor, &mFlags, AISRV_FAV_GROUP_ALL, &s.info) == AFW_SUCCESS;
     }
-    std::string title()
-    {
+    std::string title() {
         Service s = current();
         char text[32] = {};
         AIEC_event_details_t event;
@@ -424,8 +398,7 @@ protected:
     kavo_test::TempDir mDir{"atsctl"};
 };
 
-TEST_F(AtscSimTimeline, ScriptedChangesApplyAtTheirStreamTime)
-{
+TEST_F(AtscSimTimeline, ScriptedChangesApplyAtTheirStreamTime) {
     EXPECT_EQ(current().text(), "Five");
     EXPECT_TRUE(kavo_test::waitFor([this] { return current().text() == "Five HD"; }, 5s));
     EXPECT_TRUE(kavo_test::waitFor([this] { return found(5, 2); }, 5s));
@@ -437,8 +410,7 @@ TEST_F(AtscSimTimeline, ScriptedChangesApplyAtTheirStreamTime)
     EXPECT_TRUE(seen(EPG_UPDATE_EVENT));
 }
 
-TEST_F(AtscSimTimeline, RemindersFireAtTheirStartUnlessDeleted)
-{
+TEST_F(AtscSimTimeline, RemindersFireAtTheirStartUnlessDeleted) {
     U32 now = 0;
     ASSERT_EQ(AIST_get_cur_time_secs(&now), AFW_SUCCESS);
     AIPR_details_t details;
@@ -448,7 +420,7 @@ TEST_F(AtscSimTimeline, RemindersFireAtTheirStartUnlessDeleted)
     AIPR_index_t first = 0, second = 0, refused = 0;
     details.start_local_time_secs = now - 1;
     EXPECT_EQ(AIPR_add(&details, &refused), AFW_FAILURE);  // already elapsed
-    details.start_local_time_secs = now + 900;  // 0.9 s at this scale
+    details.start_local_time_secs = now + 900;             // 0.9 s at this scale
     ASSERT_EQ(AIPR_add(&details, &first), AFW_SUCCESS);
     details.start_local_time_secs = now + 600;
     ASSERT_EQ(AIPR_add(&details, &second), AFW_SUCCESS);
@@ -462,21 +434,18 @@ TEST_F(AtscSimTimeline, RemindersFireAtTheirStartUnlessDeleted)
     // At most AIPR_MAX_REMINDERS pending.
     details.start_local_time_secs = now + 3600;
     AIPR_index_t id = 0;
-    for (int i = 0; i < AIPR_MAX_REMINDERS; ++i)
-        EXPECT_EQ(AIPR_add(&details, &id), AFW_SUCCESS) << i;
+    for (int i = 0; i < AIPR_MAX_REMINDERS; ++i) EXPECT_EQ(AIPR_add(&details, &id), AFW_SUCCESS) << i;
     EXPECT_EQ(AIPR_add(&details, &id), AFW_FAILURE);
     EXPECT_EQ(AIPR_delete(id), AFW_SUCCESS);
     EXPECT_EQ(AIPR_add(&details, &id), AFW_SUCCESS);
 }
 
-TEST_F(AtscSim, EventsBeforeAndAfterAnEvent)
-{
+TEST_F(AtscSim, EventsBeforeAndAfterAnEvent) {
     Service s = current();
     char titles[3][40] = {};
     AIEC_event_details_t events[3];
     memset(events, 0, sizeof events);
-    for (int i = 0; i < 3; ++i)
-        events[i].evnt_title = {titles[i], sizeof titles[i] - 1, 0};
+    for (int i = 0; i < 3; ++i) events[i].evnt_title = {titles[i], sizeof titles[i] - 1, 0};
     ASSERT_EQ(AIEC_get_curr_event(&s.info, &events[0]), AFW_SUCCESS);
     U32 id = events[0].ec_event_id.ec_evnt_key, found = 0;
     ASSERT_EQ(AIEC_get_next_n_events(&events[0], events, 2, &found, 1), AFW_SUCCESS);
@@ -495,8 +464,7 @@ TEST_F(AtscSim, EventsBeforeAndAfterAnEvent)
 
 namespace {
 
-local_time_t date(U16 year, U8 month, U8 day, U8 hrs, U8 mins, U8 secs)
-{
+local_time_t date(U16 year, U8 month, U8 day, U8 hrs, U8 mins, U8 secs) {
     local_time_t t;
     t.year = year;
     t.month = month;
@@ -507,8 +475,7 @@ local_time_t date(U16 year, U8 month, U8 day, U8 hrs, U8 mins, U8 secs)
     return t;
 }
 
-TEST_F(AtscSim, SystemTimeSettings)
-{
+TEST_F(AtscSim, SystemTimeSettings) {
     U32 day = 9;
     local_time_t sunday = date(2026, 11, 1, 1, 58, 0), saturday = date(2026, 11, 7, 23, 0, 0),
                  bad = date(2026, 13, 1, 0, 0, 0);
@@ -546,8 +513,7 @@ TEST_F(AtscSim, SystemTimeSettings)
     EXPECT_EQ(now.year, 2026);
 }
 
-TEST_F(AtscSimTimeline, ScheduledEventsFireOnceAtTheirTime)
-{
+TEST_F(AtscSimTimeline, ScheduledEventsFireOnceAtTheirTime) {
     U32 now = 0, remaining = 0;
     ASSERT_EQ(AIST_get_cur_time_secs(&now), AFW_SUCCESS);
     AISH_details_t details = {};
@@ -585,13 +551,12 @@ TEST_F(AtscSimTimeline, ScheduledEventsFireOnceAtTheirTime)
 
 namespace {
 
-TEST_F(AtscSimTimeline, AlertTunesTheDetailsChannelAndReturns)
-{
+TEST_F(AtscSimTimeline, AlertTunesTheDetailsChannelAndReturns) {
     SEASEventInfo_t alert = {};
     alert.stOriginalChannelInfo = {5, 1, TRUE};
     alert.stDetailsChannelInfo = {7, 1, TRUE};
     char text[] = "AFW EAS TESTING IN PROGRESS";
-    alert.stAlertText = {reinterpret_cast<UI8 *>(text), sizeof text, 0};
+    alert.stAlertText = {reinterpret_cast<UI8*>(text), sizeof text, 0};
     alert.ucAlertPriority = EAS_BLOCKING_PRIORITY;
     ASSERT_EQ(FW_eas_callback(EAS_CHANNEL_CHANGE, 0, &alert), AFW_SUCCESS);
     EXPECT_EQ(current().text(), "Seven");
@@ -611,8 +576,7 @@ TEST_F(AtscSimTimeline, AlertTunesTheDetailsChannelAndReturns)
     EXPECT_TRUE(kavo_test::waitFor([] { return seen(EAS_START_NON_BLOCKING); }, 5s));
 }
 
-TEST_F(AtscSim, AudioTracksAndPreferredLanguage)
-{
+TEST_F(AtscSim, AudioTracksAndPreferredLanguage) {
     EXPECT_EQ(AIFW_change_audio(2), AFW_SUCCESS);
     EXPECT_EQ(AIFW_change_audio(3), AFW_FAILURE);
     ASSERT_EQ(AIFW_handle_tuner_mode_change(AIIN_ANALOG_AIR_INPUT), AFW_SUCCESS);
@@ -637,53 +601,43 @@ std::mutex g_searchMutex;
 std::vector<SearchReport> g_search;
 std::atomic<int> g_stopAtChannel{0};  // the callback stops the search there, 0 never
 
-void recordSearch(AICS_search_status_t *status, AICS_search_msg_t msg)
-{
+void recordSearch(AICS_search_status_t* status, AICS_search_msg_t msg) {
     {
         std::lock_guard<std::mutex> lock(g_searchMutex);
         g_search.push_back({msg, *status, std::this_thread::get_id()});
     }
-    if (msg == AICS_SRCH_PROG && status->chan_num == g_stopAtChannel) {
-        EXPECT_EQ(AICS_stop_scan(), AFW_SUCCESS);
-    }
+    if (msg == AICS_SRCH_PROG && status->chan_num == g_stopAtChannel) { EXPECT_EQ(AICS_stop_scan(), AFW_SUCCESS); }
 }
 
 class AtscSimSearch : public AtscSim {
 protected:
-    void SetUp() override
-    {
+    void SetUp() override {
         AtscSim::SetUp();
         g_stopAtChannel = 0;
         std::lock_guard<std::mutex> lock(g_searchMutex);
         g_search.clear();
     }
-    bool start(U32 mode, U32 type, U32 from, U32 to, U8 input)
-    {
+    bool start(U32 mode, U32 type, U32 from, U32 to, U8 input) {
         AICS_search_param_t p = {mode, type, from, to, input};
         return AICS_start_search(&p, recordSearch) == AFW_SUCCESS;
     }
-    bool ended()
-    {
+    bool ended() {
         std::lock_guard<std::mutex> lock(g_searchMutex);
         return !g_search.empty() && (g_search.back().msg == AICS_SRCH_OVER || g_search.back().msg == AICS_SRCH_ERROR);
     }
-    std::vector<SearchReport> reports()
-    {
+    std::vector<SearchReport> reports() {
         EXPECT_TRUE(kavo_test::waitFor([this] { return ended(); }, 10s));
         std::lock_guard<std::mutex> lock(g_searchMutex);
         return g_search;
     }
-    size_t count(const std::vector<SearchReport> &r, AICS_search_msg_t msg)
-    {
+    size_t count(const std::vector<SearchReport>& r, AICS_search_msg_t msg) {
         size_t n = 0;
-        for (const auto &report : r)
-            n += report.msg == msg;
+        for (const auto& report : r) n += report.msg == msg;
         return n;
     }
 };
 
-TEST_F(AtscSimSearch, AutomaticSearchVisitsEveryChannelFromItsOwnThread)
-{
+TEST_F(AtscSimSearch, AutomaticSearchVisitsEveryChannelFromItsOwnThread) {
     Service deleted = byNumber(5, 1);
     deleted.info.service_flag |= AISRV_USER_DELETE_REQUEST_FLAGS;
     ASSERT_EQ(AIFW_modify_service(AISRV_UPDATE_SERVICE, &deleted.info), AFW_SUCCESS);
@@ -701,13 +655,11 @@ TEST_F(AtscSimSearch, AutomaticSearchVisitsEveryChannelFromItsOwnThread)
     EXPECT_EQ(r.back().status.data_num, 1u);
     EXPECT_EQ(r.back().status.progs, 100);
     EXPECT_EQ(r.back().status.locked_freq, 641000u);  // channel 42, the last one with services
-    for (const auto &report : r)
-        EXPECT_NE(report.thread, std::this_thread::get_id());
+    for (const auto& report : r) EXPECT_NE(report.thread, std::this_thread::get_id());
     EXPECT_EQ(total(2, AISRV_FAV_GROUP_ALL), 10u);  // the search found the deleted service again
 }
 
-TEST_F(AtscSimSearch, ManualAndRangeSearchesVisitTheirChannels)
-{
+TEST_F(AtscSimSearch, ManualAndRangeSearchesVisitTheirChannels) {
     ASSERT_TRUE(start(AICS_MANUAL_SEARCH, AICS_SEARCH_DIGITAL, 641000, 0, AIIN_ATSC_AIR_INPUT));
     auto r = reports();
     ASSERT_EQ(count(r, AICS_SRCH_PROG), 1u);
@@ -731,14 +683,15 @@ TEST_F(AtscSimSearch, ManualAndRangeSearchesVisitTheirChannels)
     EXPECT_FALSE(start(AICS_AUTO_SEARCH, AICS_SEARCH_INVALID, 0, 0, AIIN_ATSC_AIR_INPUT));
 }
 
-TEST_F(AtscSimSearch, StopAndStandby)
-{
+TEST_F(AtscSimSearch, StopAndStandby) {
     ASSERT_EQ(AIFW_powerTransition_request(1), AFW_SUCCESS);
     ASSERT_TRUE(start(AICS_AUTO_SEARCH, AICS_SEARCH_DIGITAL, 0, 0, AIIN_CABLE_QAM_INPUT));
-    EXPECT_TRUE(kavo_test::waitFor([this] {
-        std::lock_guard<std::mutex> lock(g_searchMutex);
-        return count(g_search, AICS_SRCH_PAUSE) == 1;
-    }, 5s));
+    EXPECT_TRUE(kavo_test::waitFor(
+        [this] {
+            std::lock_guard<std::mutex> lock(g_searchMutex);
+            return count(g_search, AICS_SRCH_PAUSE) == 1;
+        },
+        5s));
     g_stopAtChannel = 35;
     ASSERT_EQ(AIFW_powerTransition_request(0), AFW_SUCCESS);
     auto r = reports();
@@ -752,8 +705,7 @@ TEST_F(AtscSimSearch, StopAndStandby)
 
 namespace {
 
-TEST_F(AtscSim, FrontEndAndDecodersKeepTheirState)
-{
+TEST_F(AtscSim, FrontEndAndDecodersKeepTheirState) {
     AIFE_tuner_param_t tune = {}, details = {};
     EXPECT_EQ(AIFE_get_tuning_details(AIFE_TUNER0, AIFE_8VSB, &details), AFW_FAILURE);
     tune.freq = 641000;

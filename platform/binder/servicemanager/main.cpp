@@ -63,8 +63,7 @@ protected:
                 for (const auto& s : mServices) reply->writeString16(s.first);
                 return NO_ERROR;
             }
-            default:
-                return BBinder::onTransact(code, data, reply, flags);
+            default: return BBinder::onTransact(code, data, reply, flags);
         }
     }
 
@@ -79,9 +78,7 @@ private:
         }
         if (previous != nullptr && previous != service) previous->unlinkToDeath(this);
         // A service already dead is dropped at once; a live one when its process ends.
-        if (service->remoteBinder() != nullptr && service->linkToDeath(this) != NO_ERROR) {
-            binderDied(service);
-        }
+        if (service->remoteBinder() != nullptr && service->linkToDeath(this) != NO_ERROR) { binderDied(service); }
         std::printf("servicemanager: added %s\n", name.toString8().c_str());
         std::fflush(stdout);
     }

@@ -77,7 +77,6 @@ struct Channel {
     ~Channel();
 };
 
-
 class BinderRuntime {
 public:
     // Endpoint of the service manager's process; its registry is handle 0 there.

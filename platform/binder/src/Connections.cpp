@@ -320,7 +320,8 @@ status_t BinderRuntime::transact(BpBinder* proxy, const std::shared_ptr<ControlC
     if (channel == nullptr) return error;
     if (flags & IBinder::FLAG_ONEWAY) {
         std::vector<uint64_t> exported;
-        const std::vector<uint8_t> msg = encode(wire::TRANSACTION, proxy->handle(), code, flags, NO_ERROR, data, &exported);
+        const std::vector<uint8_t> msg =
+            encode(wire::TRANSACTION, proxy->handle(), code, flags, NO_ERROR, data, &exported);
         if (!sendOneWay(conn, channel, msg.data(), msg.size())) {
             unpin(exported);
             tChannels.erase(conn->id);

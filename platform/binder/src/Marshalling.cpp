@@ -82,7 +82,8 @@ bool BinderRuntime::resolveObjects(Parcel& p, const uint8_t* objects, size_t obj
             binder = localFor(o.handle);
         } else {
             sp<BpBinder> proxy = proxyFor(o.endpoint, o.handle);
-            if (o.kind == wire::OWNED_BY_SENDER && proxy->mConn) sendControl(proxy->mConn, wire::TRANSIT_DONE, o.handle);
+            if (o.kind == wire::OWNED_BY_SENDER && proxy->mConn)
+                sendControl(proxy->mConn, wire::TRANSIT_DONE, o.handle);
             binder = proxy;
         }
         p.mObjects.push_back(Parcel::Object{o.offset, binder});
@@ -185,7 +186,8 @@ bool BinderRuntime::handleMessage(Link& link, const wire::Header& h, const uint8
             if (status != NO_ERROR) reply.freeData();
             std::vector<uint64_t> exported;
             const std::vector<uint8_t> msg = encode(wire::REPLY, h.handle, h.code, 0, status, reply, &exported);
-            if (msg.size() - sizeof h > wire::MAX_DATA || !localsock::writeFull(link.fd, msg.data(), msg.size(), REPLY_WRITE_MS)) {
+            if (msg.size() - sizeof h > wire::MAX_DATA ||
+                !localsock::writeFull(link.fd, msg.data(), msg.size(), REPLY_WRITE_MS)) {
                 unpin(exported);
                 return false;
             }
@@ -202,11 +204,8 @@ bool BinderRuntime::handleMessage(Link& link, const wire::Header& h, const uint8
             adjustNode(h.handle, 0, -1);
             return true;
         }
-        case wire::TRANSIT_DONE:
-            adjustNode(h.handle, -1, 0);
-            return true;
-        default:
-            return true;  // a stray reply or greeting: nothing to do
+        case wire::TRANSIT_DONE: adjustNode(h.handle, -1, 0); return true;
+        default: return true;  // a stray reply or greeting: nothing to do
     }
 }
 

@@ -170,7 +170,8 @@ void BinderRuntime::post(std::function<void()> job) {
         mJobs.push_back(std::move(job));
     }
     const uint64_t one = 1;
-    if (::write(mJobFd, &one, sizeof one) != sizeof one) std::fprintf(stderr, "binder: job queue: %s\n", std::strerror(errno));
+    if (::write(mJobFd, &one, sizeof one) != sizeof one)
+        std::fprintf(stderr, "binder: job queue: %s\n", std::strerror(errno));
     startThreadPool();
 }
 

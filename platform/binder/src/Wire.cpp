@@ -51,8 +51,8 @@ bool parseObjects(const uint8_t* table, size_t len, std::vector<FlatObject>& out
 }
 
 bool headerValid(const Header& h) {
-    return h.magic == MAGIC && h.dataSize <= MAX_DATA && h.objectsSize <= MAX_OBJECTS &&
-           h.type >= TRANSACTION && h.type <= ACCEPTED;
+    return h.magic == MAGIC && h.dataSize <= MAX_DATA && h.objectsSize <= MAX_OBJECTS && h.type >= TRANSACTION &&
+           h.type <= ACCEPTED;
 }
 
 Header bareHeader(uint32_t type, uint64_t handle) {
@@ -67,8 +67,8 @@ Header bareHeader(uint32_t type, uint64_t handle) {
 bool endpointNameValid(const std::string& name) {
     if (name.empty() || name.size() > MAX_ENDPOINT || name[0] == '.') return false;
     for (char c : name) {
-        const bool ok = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
-                        c == '-' || c == '_' || c == '.';
+        const bool ok = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-' ||
+                        c == '_' || c == '.';
         if (!ok) return false;
     }
     return true;

@@ -59,7 +59,8 @@ protected:
     }
     static void TearDownTestSuite() {
         // What the peer said on its error stream (a sanitizer report, say) helps a failure.
-        if (sPeer != nullptr && !sPeer->errorOutput().empty()) std::fprintf(stderr, "peer: %s\n", sPeer->errorOutput().c_str());
+        if (sPeer != nullptr && !sPeer->errorOutput().empty())
+            std::fprintf(stderr, "peer: %s\n", sPeer->errorOutput().c_str());
         delete sPeer;
         delete sManager;
         delete sDir;
@@ -226,8 +227,9 @@ TEST_F(BinderIpc, KilledPeerSendsDeathNoticeAndLeavesTheRegistry) {
     const auto killed = std::chrono::steady_clock::now();
     victim->signal(SIGKILL);
     ASSERT_TRUE(waitFor([&] { return linked->mCount.load() == 1; }, 5s));
-    std::printf("death notice %lld us after SIGKILL\n",
-                static_cast<long long>(std::chrono::duration_cast<std::chrono::microseconds>(linked->mWhen - killed).count()));
+    std::printf(
+        "death notice %lld us after SIGKILL\n",
+        static_cast<long long>(std::chrono::duration_cast<std::chrono::microseconds>(linked->mWhen - killed).count()));
     EXPECT_EQ(linked->mWho.load(), svc.get());
     EXPECT_EQ(unlinked->mCount.load(), 0);
     EXPECT_FALSE(svc->isBinderAlive());
@@ -253,7 +255,7 @@ TEST_F(BinderIpc, CallInProgressFailsWhenThePeerDies) {
 
 TEST_F(BinderIpc, SocketFolderIsPrivate) {
     ASSERT_NE(service("peer"), nullptr);
-    struct stat st{};
+    struct stat st {};
     ASSERT_EQ(stat(sDir->path().c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 077, 0u);
     ASSERT_EQ(stat(sDir->file("servicemanager").c_str(), &st), 0);

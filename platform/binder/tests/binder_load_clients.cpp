@@ -21,8 +21,7 @@ namespace {
 
 void waitForStdinToClose() {
     char c;
-    while (::read(0, &c, 1) > 0) {
-    }
+    while (::read(0, &c, 1) > 0) {}
 }
 
 [[noreturn]] void client(const char* name, int report) {

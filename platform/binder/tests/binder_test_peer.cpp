@@ -47,17 +47,11 @@ protected:
                 reply->writeInt32(rep.readInt32());
                 return NO_ERROR;
             }
-            case peer::COUNT_ONEWAY:
-                mCount++;
-                return NO_ERROR;
-            case peer::GET_COUNT:
-                reply->writeInt32(mCount.load());
-                return NO_ERROR;
+            case peer::COUNT_ONEWAY: mCount++; return NO_ERROR;
+            case peer::GET_COUNT: reply->writeInt32(mCount.load()); return NO_ERROR;
             case peer::BLOCK:
                 for (;;) pause();
-            case peer::RETURN_BINDER:
-                reply->writeStrongBinder(data.readStrongBinder());
-                return NO_ERROR;
+            case peer::RETURN_BINDER: reply->writeStrongBinder(data.readStrongBinder()); return NO_ERROR;
             case peer::RAW: {
                 const int32_t n = data.readInt32();
                 if (n < 0 || n > (1 << 20)) return BAD_VALUE;
@@ -66,8 +60,7 @@ protected:
                 reply->write(bytes.data(), bytes.size());
                 return NO_ERROR;
             }
-            default:
-                return BBinder::onTransact(code, data, reply, flags);
+            default: return BBinder::onTransact(code, data, reply, flags);
         }
     }
 

@@ -54,9 +54,7 @@ TEST(RefBase, PromoteRacingWithReleaseNeverResurrects) {
         std::thread t([&] {
             for (int i = 0; i < 50; ++i) {
                 sp<Counted> p = weak.promote();
-                if (p != nullptr) {
-                    EXPECT_EQ(alive.load(), 1);
-                }
+                if (p != nullptr) { EXPECT_EQ(alive.load(), 1); }
             }
         });
         strong.clear();

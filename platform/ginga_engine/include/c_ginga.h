@@ -12,7 +12,7 @@ typedef uint32_t UINT32;
 typedef uint16_t UINT16;
 typedef uint8_t UINT8;
 typedef char CHAR;
-typedef uint8_t BOOL;  /* one byte inside records */
+typedef uint8_t BOOL; /* one byte inside records */
 typedef int32_t SIZE_T;
 typedef uint32_t u32;
 typedef int32_t fpi_error;
@@ -108,8 +108,16 @@ typedef enum GINGA_ENUM_BASE {
 typedef enum GINGA_ENUM_BASE {
     GINGA_KEY_ANY = -2,
     GINGA_KEY_UNKNOWN = -1,
-    GINGA_KEY_0 = 0, GINGA_KEY_1, GINGA_KEY_2, GINGA_KEY_3, GINGA_KEY_4,
-    GINGA_KEY_5, GINGA_KEY_6, GINGA_KEY_7, GINGA_KEY_8, GINGA_KEY_9,
+    GINGA_KEY_0 = 0,
+    GINGA_KEY_1,
+    GINGA_KEY_2,
+    GINGA_KEY_3,
+    GINGA_KEY_4,
+    GINGA_KEY_5,
+    GINGA_KEY_6,
+    GINGA_KEY_7,
+    GINGA_KEY_8,
+    GINGA_KEY_9,
     GINGA_KEY_DOWN = 10,
     GINGA_KEY_LEFT = 11,
     GINGA_KEY_RIGHT = 12,
@@ -158,10 +166,10 @@ extern "C" {
 
 /* Engine results besides 0 (success). */
 #define GINGAR_OK 0
-#define GINGAR_INV_STATE (-2)  /* the call is not allowed in the engine's current state */
-#define GINGAR_INV_ARG (-3)    /* a null, too long or out-of-range argument */
-#define GINGAR_NOT_FOUND (-4)  /* no such application or property */
-#define GINGAR_READ_ONLY (-5)  /* the property is constant for the native side */
+#define GINGAR_INV_STATE (-2) /* the call is not allowed in the engine's current state */
+#define GINGAR_INV_ARG (-3)   /* a null, too long or out-of-range argument */
+#define GINGAR_NOT_FOUND (-4) /* no such application or property */
+#define GINGAR_READ_ONLY (-5) /* the property is constant for the native side */
 
 INT32 c_ginga_send_network_event(GINGA_EVENT_CODE_T e_code);
 INT32 c_ginga_load(x_ginga_eng_stat_nfy_fct pf_nfy, VOID* pv_tag);
@@ -176,10 +184,10 @@ INT32 c_ginga_start_app(const CHAR* s_app_id, BOOL b_sync);
 INT32 c_ginga_stop_app(const CHAR* s_app_id, BOOL b_sync);
 INT32 c_ginga_set_app_auto_start(BOOL b_enable);
 INT32 c_ginga_send_key_event(GINGA_KEY_CODE_T e_key, UINT32 ui4_key_code, IOM_NFY_COND_T e_cond);
-INT32 c_ginga_send_network_event_ex(GINGA_EVENT_CODE_T e_code, UINT16 ui2_on_id, UINT16 ui2_ts_id,
-                                    UINT16 ui2_rc_key_id, UINT16 ui2_svc_id, UINT32 ui4_comp_tag);
-INT32 c_ginga_add_property(const CHAR* s_name, UINT8* aui1_buf_def_val, SIZE_T z_buf_def_val_len,
-                           BOOL b_const_4_engine, BOOL b_const_4_native);
+INT32 c_ginga_send_network_event_ex(GINGA_EVENT_CODE_T e_code, UINT16 ui2_on_id, UINT16 ui2_ts_id, UINT16 ui2_rc_key_id,
+                                    UINT16 ui2_svc_id, UINT32 ui4_comp_tag);
+INT32 c_ginga_add_property(const CHAR* s_name, UINT8* aui1_buf_def_val, SIZE_T z_buf_def_val_len, BOOL b_const_4_engine,
+                           BOOL b_const_4_native);
 INT32 c_ginga_get_property(const CHAR* s_name, UINT8* aui1_buf_val, SIZE_T z_buf_len, UINT32* pui4_remain);
 INT32 c_ginga_screen_setResolution(UINT32 width, UINT32 height);
 INT32 c_ginga_set_country(GINGA_COUNTRY_CODE_T e_country_code);

@@ -75,8 +75,8 @@ void notifyService(GINGA_NW_SVC_SELECT_T svc) {
 }
 
 // One step of the life cycle: allowed only from the listed phases.
-INT32 transition(const char* name, std::initializer_list<Phase> from, Phase to,
-                 x_ginga_eng_stat_nfy_fct pf_nfy, void* pv_tag) {
+INT32 transition(const char* name, std::initializer_list<Phase> from, Phase to, x_ginga_eng_stat_nfy_fct pf_nfy,
+                 void* pv_tag) {
     Engine& e = engine();
     INT32 ret = GINGAR_INV_STATE;
     {
@@ -183,10 +183,9 @@ INT32 c_ginga_send_network_event(GINGA_EVENT_CODE_T e_code) {
     return networkEvent("send_network_event", e_code, nullptr);
 }
 
-INT32 c_ginga_send_network_event_ex(GINGA_EVENT_CODE_T e_code, UINT16 ui2_on_id, UINT16 ui2_ts_id,
-                                    UINT16 ui2_rc_key_id, UINT16 ui2_svc_id, UINT32 ui4_comp_tag) {
-    trace("send_network_event_ex ids %u %u %u %u %u", ui2_on_id, ui2_ts_id, ui2_rc_key_id, ui2_svc_id,
-          ui4_comp_tag);
+INT32 c_ginga_send_network_event_ex(GINGA_EVENT_CODE_T e_code, UINT16 ui2_on_id, UINT16 ui2_ts_id, UINT16 ui2_rc_key_id,
+                                    UINT16 ui2_svc_id, UINT32 ui4_comp_tag) {
+    trace("send_network_event_ex ids %u %u %u %u %u", ui2_on_id, ui2_ts_id, ui2_rc_key_id, ui2_svc_id, ui4_comp_tag);
     GINGA_NW_SVC_SELECT_T svc = {ui2_ts_id, ui2_svc_id};
     return networkEvent("send_network_event_ex", e_code, &svc);
 }
@@ -287,8 +286,8 @@ INT32 c_ginga_send_key_event(GINGA_KEY_CODE_T e_key, UINT32 ui4_key_code, IOM_NF
     return ret;
 }
 
-INT32 c_ginga_add_property(const CHAR* s_name, UINT8* aui1_buf_def_val, SIZE_T z_buf_def_val_len,
-                           BOOL b_const_4_engine, BOOL b_const_4_native) {
+INT32 c_ginga_add_property(const CHAR* s_name, UINT8* aui1_buf_def_val, SIZE_T z_buf_def_val_len, BOOL b_const_4_engine,
+                           BOOL b_const_4_native) {
     if (!s_name || !aui1_buf_def_val || z_buf_def_val_len < 0 || !*s_name || strlen(s_name) > 128) {
         trace("add_property (invalid) -> %d", GINGAR_INV_ARG);
         return GINGAR_INV_ARG;
@@ -306,8 +305,8 @@ INT32 c_ginga_add_property(const CHAR* s_name, UINT8* aui1_buf_def_val, SIZE_T z
         else
             e.properties[s_name] = Property{value, b_const_4_engine != 0, b_const_4_native != 0};
     }
-    trace("add_property %s=%s len=%d const_engine=%d const_native=%d -> %d", s_name, value.c_str(),
-          z_buf_def_val_len, b_const_4_engine, b_const_4_native, ret);
+    trace("add_property %s=%s len=%d const_engine=%d const_native=%d -> %d", s_name, value.c_str(), z_buf_def_val_len,
+          b_const_4_engine, b_const_4_native, ret);
     return ret;
 }
 
@@ -377,12 +376,12 @@ INT32 c_ginga_set_log_level(u32 module, u32 level) {
     return ret;
 }
 
-#define REGISTER(field, tagField)                       \
-    do {                                                \
-        Engine& e = engine();                           \
-        std::lock_guard<std::mutex> lock(e.mutex);      \
-        e.cb.field = pf_nfy;                            \
-        e.cb.tagField = pv_tag;                         \
+#define REGISTER(field, tagField)                  \
+    do {                                           \
+        Engine& e = engine();                      \
+        std::lock_guard<std::mutex> lock(e.mutex); \
+        e.cb.field = pf_nfy;                       \
+        e.cb.tagField = pv_tag;                    \
     } while (0)
 
 INT32 c_ginga_reg_svc_change_cb(x_ginga_svc_change_nfy_fct pf_nfy, VOID* pv_tag) {

@@ -17,8 +17,7 @@ static App makeApp(const std::string& id, const std::string& name, int ctrl, boo
     memset(&app.info, 0, sizeof app.info);
     snprintf(app.info.s_id, sizeof app.info.s_id, "%s", id.c_str());
     snprintf(app.info.s_name, sizeof app.info.s_name, "%s", name.c_str());
-    for (size_t i = 0; i < name.size() && i + 1 < 257; ++i)
-        app.info.w2s_name[i] = static_cast<unsigned char>(name[i]);
+    for (size_t i = 0; i < name.size() && i + 1 < 257; ++i) app.info.w2s_name[i] = static_cast<unsigned char>(name[i]);
     app.info.e_ctrl_code = static_cast<GINGA_APP_CTRL_CODE_T>(ctrl);
     app.info.b_svc_bounded = bound;
     app.info.b_user_visible = visible;

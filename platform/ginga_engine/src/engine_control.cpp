@@ -38,9 +38,10 @@ static std::string execute(const std::string& line) {
     Callbacks cb = e.cb;
     if (cmd == "status") {
         std::ostringstream out;
-        out << "state=" << stateOf(e.phase) << " ts=" << e.tsSelected << " country=" << e.country
-            << " res=" << e.width << "x" << e.height << " autostart=" << e.autoStart << " lastkey=" << e.lastKey
-            << " apps=" << e.apps.size() << " properties=" << e.properties.size()
+        out << "state=" << stateOf(e.phase) << " ts=" << e.tsSelected << " country=" << e.country << " res=" << e.width
+            << "x" << e.height << " autostart=" << e.autoStart << " lastkey=" << e.lastKey << " apps=" << e.apps.size()
+            << " properties="
+            << e.properties.size()
             // The engine's image decoders come from the host program's global scope.
             << " mng=" << (dlsym(RTLD_DEFAULT, "mng_initialize") != nullptr);
         return out.str();

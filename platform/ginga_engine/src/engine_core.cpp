@@ -76,11 +76,11 @@ void trace(const char* fmt, ...) {
 
 GINGA_MW_STATE_T stateOf(Phase p) {
     switch (p) {
-    case Phase::Unloaded: return GINGA_MW_STATE_UNLOADED;
-    case Phase::Loaded: return GINGA_MW_STATE_LOADED;
-    case Phase::Initialized: return GINGA_MW_STATE_INITIALIZED;
-    case Phase::Active: return GINGA_MW_STATE_VISIBLE;
-    case Phase::Hidden: return GINGA_MW_STATE_HIDDEN;
+        case Phase::Unloaded: return GINGA_MW_STATE_UNLOADED;
+        case Phase::Loaded: return GINGA_MW_STATE_LOADED;
+        case Phase::Initialized: return GINGA_MW_STATE_INITIALIZED;
+        case Phase::Active: return GINGA_MW_STATE_VISIBLE;
+        case Phase::Hidden: return GINGA_MW_STATE_HIDDEN;
     }
     return GINGA_MW_STATE_UNLOADED;
 }

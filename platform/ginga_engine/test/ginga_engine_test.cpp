@@ -106,10 +106,12 @@ TEST_F(EngineTest, AppListBecomesReadyAfterStreamSelectionAndAppsStartAndStop) {
     EXPECT_EQ(c_ginga_start_app("0x0001.0002", FALSE), GINGAR_INV_STATE);
     EXPECT_EQ(c_ginga_start_app("nope", FALSE), GINGAR_NOT_FOUND);
     EXPECT_EQ(c_ginga_stop_app("0x0001.0002", FALSE), GINGAR_OK);
-    ASSERT_TRUE(waitFor([] {
-        std::lock_guard<std::mutex> lock(gMutex);
-        return gAppEvents.size() >= 2;
-    }, 5s));
+    ASSERT_TRUE(waitFor(
+        [] {
+            std::lock_guard<std::mutex> lock(gMutex);
+            return gAppEvents.size() >= 2;
+        },
+        5s));
     {
         std::lock_guard<std::mutex> lock(gMutex);
         EXPECT_EQ(gAppEvents[gAppEvents.size() - 2], "0x0001.0002:3");

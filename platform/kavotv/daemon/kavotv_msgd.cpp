@@ -62,7 +62,8 @@ void dropClient(size_t i, const char* why) {
 // dropped rather than allowed to stall the service. Returns the number reached.
 int broadcast(int32_t msg, int32_t data1, int32_t data2, const std::vector<char>& payload) {
     kavotv::Frame frame{kavotv::kNotify, msg, data1, data2, static_cast<uint32_t>(payload.size())};
-    std::vector<char> bytes(reinterpret_cast<const char*>(&frame), reinterpret_cast<const char*>(&frame) + sizeof frame);
+    std::vector<char> bytes(reinterpret_cast<const char*>(&frame),
+                            reinterpret_cast<const char*>(&frame) + sizeof frame);
     bytes.insert(bytes.end(), payload.begin(), payload.end());
     int reached = 0;
     for (size_t i = gClients.size(); i-- > 0;) {
@@ -98,31 +99,30 @@ void recordErrcode(int32_t pid, int32_t code) {
 bool handleFrame(int fd, const kavotv::Frame& f, const std::vector<char>& payload) {
     const pid_t from = gClients[findClient(fd)].pid;
     switch (f.kind) {
-    case kavotv::kRegister:
-        gClients[findClient(fd)].listener = true;
-        std::printf("kavotv_msgd: pid %d listens\n", static_cast<int>(from));
-        return reply(fd, {kavotv::kAck, 0, 0, 0, 0});
-    case kavotv::kPostErrcode: {
-        recordErrcode(f.data1, f.data2);
-        int reached = broadcast(CMD_UI_NOTIFY_ERROR_CODE, f.data1, f.data2, {});
-        std::printf("kavotv_msgd: error code %d for pid %d (posted by pid %d) -> %d listener(s)\n", f.data2,
-                    f.data1, static_cast<int>(from), reached);
-        return reply(fd, {kavotv::kAck, 0, reached, 0, 0});
-    }
-    case kavotv::kPostNotify: {
-        // A notification posted with the error-report code is an error report too.
-        if (f.msg == CMD_UI_NOTIFY_ERROR_CODE) recordErrcode(f.data1, f.data2);
-        int reached = broadcast(f.msg, f.data1, f.data2, payload);
-        std::printf("kavotv_msgd: notification %d (%d, %d, %zu bytes) -> %d listener(s)\n", f.msg, f.data1, f.data2,
-                    payload.size(), reached);
-        return reply(fd, {kavotv::kAck, 0, reached, 0, 0});
-    }
-    case kavotv::kListErrcodes:
-        for (const auto& e : gErrcodes)
-            if (!reply(fd, {kavotv::kErrcodeEntry, e.second.count, e.first, e.second.lastCode, 0})) return false;
-        return reply(fd, {kavotv::kListEnd, 0, 0, 0, 0});
-    default:
-        return false;
+        case kavotv::kRegister:
+            gClients[findClient(fd)].listener = true;
+            std::printf("kavotv_msgd: pid %d listens\n", static_cast<int>(from));
+            return reply(fd, {kavotv::kAck, 0, 0, 0, 0});
+        case kavotv::kPostErrcode: {
+            recordErrcode(f.data1, f.data2);
+            int reached = broadcast(CMD_UI_NOTIFY_ERROR_CODE, f.data1, f.data2, {});
+            std::printf("kavotv_msgd: error code %d for pid %d (posted by pid %d) -> %d listener(s)\n", f.data2,
+                        f.data1, static_cast<int>(from), reached);
+            return reply(fd, {kavotv::kAck, 0, reached, 0, 0});
+        }
+        case kavotv::kPostNotify: {
+            // A notification posted with the error-report code is an error report too.
+            if (f.msg == CMD_UI_NOTIFY_ERROR_CODE) recordErrcode(f.data1, f.data2);
+            int reached = broadcast(f.msg, f.data1, f.data2, payload);
+            std::printf("kavotv_msgd: notification %d (%d, %d, %zu bytes) -> %d listener(s)\n", f.msg, f.data1, f.data2,
+                        payload.size(), reached);
+            return reply(fd, {kavotv::kAck, 0, reached, 0, 0});
+        }
+        case kavotv::kListErrcodes:
+            for (const auto& e : gErrcodes)
+                if (!reply(fd, {kavotv::kErrcodeEntry, e.second.count, e.first, e.second.lastCode, 0})) return false;
+            return reply(fd, {kavotv::kListEnd, 0, 0, 0, 0});
+        default: return false;
     }
 }
 
@@ -168,7 +168,7 @@ int main(int argc, char** argv) {
                      kavotv::kDefaultSocket);
         return 2;
     }
-    struct sigaction sa{};
+    struct sigaction sa {};
     sa.sa_handler = onSignal;
     sigaction(SIGINT, &sa, nullptr);
     sigaction(SIGTERM, &sa, nullptr);

@@ -19,7 +19,7 @@ typedef enum {
 
 /* Appends one record (time, pid, level, source, message) to the platform log file.
  * Returns 0 when written or filtered out by the level setting, -1 on error. */
-int tos_log_printf(const char *source, int level, const char *fmt, ...) __attribute__((format(printf, 3, 4)));
+int tos_log_printf(const char* source, int level, const char* fmt, ...) __attribute__((format(printf, 3, 4)));
 
 /* Records an error code against a process id with the platform's message service,
  * which reports it to every listener as CMD_UI_NOTIFY_ERROR_CODE. 0 when recorded. */

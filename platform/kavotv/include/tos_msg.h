@@ -10,18 +10,18 @@ extern "C" {
 #define CMD_UI_NOTIFY_ERROR_CODE 9999
 
 typedef struct {
-    int msg;      /* notification code */
+    int msg; /* notification code */
     int data1;
     int data2;
-    void *data;   /* optional payload, valid during the callback only; NULL when none */
+    void* data;   /* optional payload, valid during the callback only; NULL when none */
     int datasize; /* payload size in bytes */
 } st_msg_notify_t;
 
 /* Called on the message service's thread of this process (started by sbinder_start). */
-typedef int (*tos_msg_callback_t)(st_msg_notify_t *msgs, void *userdata);
+typedef int (*tos_msg_callback_t)(st_msg_notify_t* msgs, void* userdata);
 
 /* Adds a callback for every notification; 0 on success, -1 for a null callback or a full table. */
-int tos_msg_add_callback(tos_msg_callback_t callback, void *userdata);
+int tos_msg_add_callback(tos_msg_callback_t callback, void* userdata);
 
 #ifdef __cplusplus
 }

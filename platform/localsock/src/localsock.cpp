@@ -55,7 +55,7 @@ bool prepareDir(const std::string& dir) {
         std::fprintf(stderr, "localsock: cannot create %s: %s\n", dir.c_str(), std::strerror(errno));
         return false;
     }
-    struct stat st{};
+    struct stat st {};
     if (::lstat(dir.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) {
         std::fprintf(stderr, "localsock: %s is not a directory\n", dir.c_str());
         return false;
@@ -82,12 +82,11 @@ int listenAt(const std::string& path, int backlog, int flags) {
     // processes starting at once cannot both find the file stale and both bind.
     const int dirFd = ::open(parentOf(path).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (dirFd >= 0) {
-        while (::flock(dirFd, LOCK_EX) != 0 && errno == EINTR) {
-        }
+        while (::flock(dirFd, LOCK_EX) != 0 && errno == EINTR) {}
     }
     int rc = ::bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr);
     if (rc != 0 && errno == EADDRINUSE) {
-        struct stat st{};
+        struct stat st {};
         if (someoneListens(addr)) {
             errno = EADDRINUSE;
         } else if (::lstat(path.c_str(), &st) == 0 && !S_ISSOCK(st.st_mode)) {
@@ -126,9 +125,7 @@ int connectTo(const std::string& path, int timeoutMs) {
         ::setsockopt(fd, SOL_SOCKET, SO_SNDTIMEO, &tv, sizeof tv);
     }
     int rc;
-    do {
-        rc = ::connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr);
-    } while (rc != 0 && errno == EINTR);
+    do { rc = ::connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr); } while (rc != 0 && errno == EINTR);
     if (rc != 0) {
         const int err = (errno == EAGAIN || errno == EINPROGRESS) ? ETIMEDOUT : errno;
         ::close(fd);

@@ -22,7 +22,7 @@ TEST(LocalSock, ListenTakesOverOnlyFromADeadOwner) {
 
     const int live = localsock::listenAt(path, 4);
     ASSERT_GE(live, 0);
-    struct stat st{};
+    struct stat st {};
     ASSERT_EQ(stat(path.c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 0777, 0600u);
     // A live owner keeps its socket.
@@ -86,7 +86,7 @@ TEST(LocalSock, RuntimeFolderIsPrivate) {
     TempDir dir("localsock");
     const std::string sub = dir.file("run");
     ASSERT_TRUE(localsock::prepareDir(sub));
-    struct stat st{};
+    struct stat st {};
     ASSERT_EQ(stat(sub.c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 0777, 0700u);
     ASSERT_EQ(::chmod(sub.c_str(), 0755), 0);

@@ -34,8 +34,8 @@ private:
     void disconnectLocked();
 
     std::string mPort;
-    std::mutex mMutex;    // one transaction at a time
-    std::mutex mFdMutex;  // mFd's lifetime against cancel(), never held while waiting
+    std::mutex mMutex;        // one transaction at a time
+    std::mutex mFdMutex;      // mFd's lifetime against cancel(), never held while waiting
     bool mCancelled = false;  // under mFdMutex
     int mFd = -1;
     std::unique_ptr<qtts::FrameReader> mReader;  // buffered reading of mFd

@@ -54,8 +54,7 @@ int TTSConnClient::transact(unsigned code, ConnParam& in, ConnParam* out, unsign
     }
     qtts::FrameHeader header{qtts::kMagic, code, flags, in.size()};
     qtts::FrameHeader reply;
-    if (qtts::sendFrame(mFd, header, in.data()) != QTTS_OK ||
-        mReader->readHeader(&reply) != QTTS_OK) {
+    if (qtts::sendFrame(mFd, header, in.data()) != QTTS_OK || mReader->readHeader(&reply) != QTTS_OK) {
         disconnectLocked();
         return QTTS_ERR_IO;
     }

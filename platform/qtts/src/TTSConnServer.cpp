@@ -211,8 +211,7 @@ void TTSConnServer::close() {
         }
         // The name goes now, unless a newer owner has taken it over.
         struct stat st;
-        if (lstat(s.path.c_str(), &st) == 0 && st.st_dev == s.dev && st.st_ino == s.ino)
-            unlink(s.path.c_str());
+        if (lstat(s.path.c_str(), &st) == 0 && st.st_dev == s.dev && st.st_ino == s.ino) unlink(s.path.c_str());
     }
     const std::thread::id self = std::this_thread::get_id();
     if (s.acceptThread.joinable()) s.acceptThread.join();

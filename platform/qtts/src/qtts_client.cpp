@@ -22,8 +22,7 @@ namespace {
 
 class NotificationPort : public TTSConnServer {
 public:
-    NotificationPort(const char* port, const qtts_params& params)
-        : TTSConnServer(port), mParams(params) {
+    NotificationPort(const char* port, const qtts_params& params) : TTSConnServer(port), mParams(params) {
         startServing();
     }
     ~NotificationPort() override { close(); }
@@ -32,8 +31,7 @@ public:
         uint32_t words[2];
         if (in.read(words, sizeof words) != 0) return -1;
         (void)code;  // the type travels as word 0 as well
-        if (mParams.callback)
-            mParams.callback(mParams.user, words[0], static_cast<int32_t>(words[1]));
+        if (mParams.callback) mParams.callback(mParams.user, words[0], static_cast<int32_t>(words[1]));
         return 0;
     }
 
@@ -62,8 +60,7 @@ std::shared_ptr<Client> lookup(qtts_handle handle) {
 // Value of "key" up to the next ";" in the open reply.
 bool field(const ConnParam& reply, const char* key, std::string* value) {
     char out[QTTS_OPEN_REPLY_ROOM];
-    if (qtts_field(static_cast<const char*>(reply.data()), reply.size(), key, out, sizeof out) != 0)
-        return false;
+    if (qtts_field(static_cast<const char*>(reply.data()), reply.size(), key, out, sizeof out) != 0) return false;
     *value = out;
     return true;
 }
@@ -90,8 +87,7 @@ extern "C" qtts_handle qtts_create(const qtts_params* params) {
     }
     if (rc != 0 || reply.size() == 0) return nullptr;
     std::string inPort, outPort, idText;
-    if (!field(reply, "in:", &inPort) || !field(reply, "out:", &outPort) ||
-        !field(reply, "id:", &idText))
+    if (!field(reply, "in:", &inPort) || !field(reply, "out:", &outPort) || !field(reply, "id:", &idText))
         return nullptr;
     auto client = std::make_shared<Client>();
     client->id = static_cast<uint32_t>(strtoul(idText.c_str(), nullptr, 16));
@@ -128,8 +124,7 @@ extern "C" int qtts_say(qtts_handle handle, const qtts_sentence* sentence) {
     ConnParam in(head, sizeof head);
     if (sentence->type == QTTS_SAY_SPEAK) {
         if (!sentence->text) return QTTS_ERR_INVALID;
-        if (in.write(sentence->text, static_cast<unsigned>(strlen(sentence->text) + 1)) != 0)
-            return QTTS_ERR_TOO_BIG;
+        if (in.write(sentence->text, static_cast<unsigned>(strlen(sentence->text) + 1)) != 0) return QTTS_ERR_TOO_BIG;
     } else if (sentence->type == QTTS_SAY_SILENCE) {
         uint32_t ms = sentence->ms;
         in.write(&ms, sizeof ms);

@@ -4,9 +4,9 @@
 
 namespace {
 
-const char* const kCommandNames[QTTS_CMD_COUNT] = {
-    "set_speed",  "set_lang",   "set_enable",    "set_verbosity", "get_speed",
-    "get_lang",   "get_enable", "get_verbosity", "set_volume",    "get_volume"};
+const char* const kCommandNames[QTTS_CMD_COUNT] = {"set_speed",  "set_lang",  "set_enable", "set_verbosity",
+                                                   "get_speed",  "get_lang",  "get_enable", "get_verbosity",
+                                                   "set_volume", "get_volume"};
 
 }  // namespace
 
@@ -14,8 +14,7 @@ extern "C" const char* qtts_command_name(unsigned command) {
     return command < QTTS_CMD_COUNT ? kCommandNames[command] : nullptr;
 }
 
-extern "C" int qtts_field(const char* text, size_t size, const char* key, char* out,
-                          size_t outSize) {
+extern "C" int qtts_field(const char* text, size_t size, const char* key, char* out, size_t outSize) {
     if (!out || outSize == 0) return -1;
     out[0] = '\0';
     if (!text || !key || !*key) return -1;

@@ -32,8 +32,7 @@ bool usableDir(const char* dir) {
 }  // namespace
 
 int portPath(const char* port, std::string* path) {
-    if (!port || !*port || strchr(port, '/') || !strcmp(port, ".") || !strcmp(port, ".."))
-        return QTTS_ERR_BAD_NAME;
+    if (!port || !*port || strchr(port, '/') || !strcmp(port, ".") || !strcmp(port, "..")) return QTTS_ERR_BAD_NAME;
     const char* dir = runtimeDir();
     std::string full = std::string(dir) + "/" + port;
     if (full.size() >= sizeof(sockaddr_un::sun_path)) return QTTS_ERR_BAD_NAME;
@@ -42,10 +41,8 @@ int portPath(const char* port, std::string* path) {
     return QTTS_OK;
 }
 
-
 int sendFrame(int fd, const FrameHeader& header, const void* data) {
-    iovec iov[2] = {{const_cast<FrameHeader*>(&header), sizeof header},
-                    {const_cast<void*>(data), header.size}};
+    iovec iov[2] = {{const_cast<FrameHeader*>(&header), sizeof header}, {const_cast<void*>(data), header.size}};
     msghdr msg{};
     msg.msg_iov = iov;
     msg.msg_iovlen = header.size ? 2 : 1;

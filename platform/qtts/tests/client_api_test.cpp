@@ -37,9 +37,8 @@ protected:
 TEST_F(ClientApiTest, SessionSpeaksTheWireFormatsAndHearsItsNotificationsInOrder) {
     qtts_handle h = qtts_create(&params);
     ASSERT_NE(h, nullptr);
-    EXPECT_TRUE(service->waitForOutput("open slot 0 [pid:" + std::to_string(getpid()) + ";] sender " +
-                                           std::to_string(getpid()),
-                                       5s));
+    EXPECT_TRUE(service->waitForOutput(
+        "open slot 0 [pid:" + std::to_string(getpid()) + ";] sender " + std::to_string(getpid()), 5s));
     qtts_sentence speak{};
     speak.mid = 7;
     speak.type = QTTS_SAY_SPEAK;

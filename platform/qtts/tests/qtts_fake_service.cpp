@@ -55,8 +55,8 @@ void notify(Slot& slot, uint32_t type, uint32_t value) {
     uint32_t words[2] = {type, value};
     ConnParam in(words, sizeof words);
     int rc = slot.client->transact(type, in, nullptr, 0);
-    say("notified slot " + std::to_string(slot.index) + " type " + std::to_string(type) +
-        " value " + std::to_string(value) + " rc " + std::to_string(rc));
+    say("notified slot " + std::to_string(slot.index) + " type " + std::to_string(type) + " value " +
+        std::to_string(value) + " rc " + std::to_string(rc));
 }
 
 int RequestPort::onTransact(unsigned code, ConnParam& in, ConnParam* out, unsigned) {
@@ -110,8 +110,7 @@ public:
                 slot.port = std::make_unique<RequestPort>(inp.c_str(), slot);
                 slot.client = std::make_unique<TTSConnClient>(outp.c_str());
                 char reply[128];
-                int n = snprintf(reply, sizeof reply, "in:%s;out:%s;id:%p;en:1;vb:0;",
-                                 inp.c_str(), outp.c_str(),
+                int n = snprintf(reply, sizeof reply, "in:%s;out:%s;id:%p;en:1;vb:0;", inp.c_str(), outp.c_str(),
                                  reinterpret_cast<void*>(static_cast<uintptr_t>(slot.id)));
                 out->write(reply, static_cast<unsigned>(n + 1));
                 say("open slot " + std::to_string(slot.index) + " [" + text + "] sender " +

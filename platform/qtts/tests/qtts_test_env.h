@@ -30,9 +30,9 @@ class WithFakeService : public ::testing::Test {
 protected:
     void SetUp() override {
         using namespace std::chrono_literals;
-        service = std::make_unique<kavo_test::Process>(
-            std::vector<std::string>{kavo_test::binPath("qtts_fake_service")},
-            kavo_test::ProcessOptions{{runtime.env()}, "", false});
+        service =
+            std::make_unique<kavo_test::Process>(std::vector<std::string>{kavo_test::binPath("qtts_fake_service")},
+                                                 kavo_test::ProcessOptions{{runtime.env()}, "", false});
         ASSERT_TRUE(service->waitForOutput("ready", 5s)) << service->output();
     }
     QttsRuntimeDir runtime;

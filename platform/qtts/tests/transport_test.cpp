@@ -24,9 +24,7 @@ namespace {
 
 using FakeServiceTest = WithFakeService;
 
-std::string text(const ConnParam& p) {
-    return std::string(static_cast<const char*>(p.data()), p.size());
-}
+std::string text(const ConnParam& p) { return std::string(static_cast<const char*>(p.data()), p.size()); }
 
 TEST_F(FakeServiceTest, TransactionCarriesCodeDataAndTheSendersRealPid) {
     TTSConnClient client("qtts.echo");
@@ -104,8 +102,7 @@ TEST(Transport, NoPortAndBadNamesFail) {
     ConnParam in, out;
     EXPECT_EQ(TTSConnClient("qtts.nobody").transact(0, in, &out, 0), QTTS_ERR_NO_PORT);
     EXPECT_EQ(TTSConnClient("../escape").transact(0, in, &out, 0), QTTS_ERR_BAD_NAME);
-    EXPECT_EQ(TTSConnClient(std::string(200, 'n').c_str()).transact(0, in, &out, 0),
-              QTTS_ERR_BAD_NAME);
+    EXPECT_EQ(TTSConnClient(std::string(200, 'n').c_str()).transact(0, in, &out, 0), QTTS_ERR_BAD_NAME);
 }
 
 class Recorder : public TTSConnServer {
@@ -166,7 +163,12 @@ TEST(Transport, PortsAreServedInParallelAndCloseWaitsForRunningTransactions) {
         ConnParam in, out;
         return TTSConnClient("qtts.pb").transact(2, in, &out, 0);
     });
-    ASSERT_TRUE(waitFor([&] { std::lock_guard<std::mutex> l(m); return arrived == 2; }, 5s));
+    ASSERT_TRUE(waitFor(
+        [&] {
+            std::lock_guard<std::mutex> l(m);
+            return arrived == 2;
+        },
+        5s));
     a.reset();  // closes while a's transaction may still run
     EXPECT_TRUE(finished.load());
     EXPECT_EQ(ra.get(), 1);

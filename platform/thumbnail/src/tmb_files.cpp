@@ -23,7 +23,7 @@ int32_t checkSource(const char* path) {
         report("cannot open source %s: %s", path, std::strerror(errno));
         return TMB_ERR_SOURCE;
     }
-    struct stat st{};
+    struct stat st {};
     bool regular = fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
     close(fd);
     if (!regular) {

@@ -69,7 +69,8 @@ int32_t MediaFile::waitPaused(const char* path) {
     int32_t rc = TMB_ERR_DECODE;
     for (;;) {
         GstMessage* msg = gst_bus_timed_pop_filtered(
-            bus, kOpenTimeout, static_cast<GstMessageType>(GST_MESSAGE_ERROR | GST_MESSAGE_ASYNC_DONE | GST_MESSAGE_TAG));
+            bus, kOpenTimeout,
+            static_cast<GstMessageType>(GST_MESSAGE_ERROR | GST_MESSAGE_ASYNC_DONE | GST_MESSAGE_TAG));
         if (!msg) {
             report("%s: no picture within %d s", path, static_cast<int>(kOpenTimeout / GST_SECOND));
             break;

@@ -32,10 +32,10 @@ extern "C" int32_t tmb_get_video_thumbnail(const char* path, const char* outpath
         if (sample) gst_sample_unref(sample);
         return TMB_ERR_NO_IMAGE;
     }
-    GdkPixbuf* image = gdk_pixbuf_new_from_data(static_cast<const guchar*>(GST_VIDEO_FRAME_PLANE_DATA(&frame, 0)),
-                                                GDK_COLORSPACE_RGB, FALSE, 8, GST_VIDEO_INFO_WIDTH(&info),
-                                                GST_VIDEO_INFO_HEIGHT(&info), GST_VIDEO_FRAME_PLANE_STRIDE(&frame, 0),
-                                                nullptr, nullptr);
+    GdkPixbuf* image =
+        gdk_pixbuf_new_from_data(static_cast<const guchar*>(GST_VIDEO_FRAME_PLANE_DATA(&frame, 0)), GDK_COLORSPACE_RGB,
+                                 FALSE, 8, GST_VIDEO_INFO_WIDTH(&info), GST_VIDEO_INFO_HEIGHT(&info),
+                                 GST_VIDEO_FRAME_PLANE_STRIDE(&frame, 0), nullptr, nullptr);
     rc = tmb::writeImage(image, width, height, format, outpath);
     g_object_unref(image);
     gst_video_frame_unmap(&frame);

@@ -34,8 +34,8 @@ typedef enum {
 extern "C" {
 #endif
 
-fpi_error fpp_audio_get_buffer_real_size(uint32_t *un32_realsize);
-fpi_error fpp_audio_get_read_buffer_address(uint32_t **un32_addr, uint32_t *un32_size);
+fpi_error fpp_audio_get_buffer_real_size(uint32_t* un32_realsize);
+fpi_error fpp_audio_get_read_buffer_address(uint32_t** un32_addr, uint32_t* un32_size);
 fpi_error fpp_audio_confirm_data(uint32_t address, uint32_t real_size);
 fpi_error fpp_audio_reset_buffer(void);
 fpi_error fpp_audio_record_init(uint32_t u32_buffersize);
@@ -46,7 +46,7 @@ fpi_error fpp_audio_record_control(EN_CONTROL_TYPE_T en_control_type);
 }
 
 /* Overloadable: the driver binds it by its C++ symbol. */
-void handle_message(unsigned int u32decoderID, EN_FPP_DECODER_MODE_T en_mode_type, void *parameter);
+void handle_message(unsigned int u32decoderID, EN_FPP_DECODER_MODE_T en_mode_type, void* parameter);
 #endif
 
 #endif

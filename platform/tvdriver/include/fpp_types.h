@@ -6,9 +6,9 @@
 
 typedef int32_t fpi_error;
 
-#define FPI_ERROR_SUCCESS    0
-#define FPI_ERROR_FAIL      (-1)
-#define FPI_ERROR_PARAM     (-2)  /* bad window, demux or argument */
-#define FPI_ERROR_NOT_INIT  (-3)  /* board not initialised yet */
+#define FPI_ERROR_SUCCESS 0
+#define FPI_ERROR_FAIL (-1)
+#define FPI_ERROR_PARAM (-2)    /* bad window, demux or argument */
+#define FPI_ERROR_NOT_INIT (-3) /* board not initialised yet */
 
 #endif

@@ -54,18 +54,18 @@ typedef struct {
 } ST_PLAT_VIN_AUTO_COLOR_PARAM;
 
 typedef struct {
-    uint16_t u16HFreq;  /* kHz x 10 */
-    uint16_t u16VFreq;  /* Hz x 10 */
+    uint16_t u16HFreq; /* kHz x 10 */
+    uint16_t u16VFreq; /* Hz x 10 */
     uint16_t u16HTotal;
     uint16_t u16VTotal;
     bool bHSyncPositive;
     bool bVSyncPositive;
 } ST_PLAT_VIN_SYNC_INFO;
 
-fpi_error PLAT_VIN_GetModeParam(unsigned char uWndID, ST_PLAT_VIN_MODE_PARAM *pParam);
-fpi_error PLAT_VIN_GetModeInfo(unsigned char uWndID, ST_PLAT_VIN_MODE_INFO *pInfo);
+fpi_error PLAT_VIN_GetModeParam(unsigned char uWndID, ST_PLAT_VIN_MODE_PARAM* pParam);
+fpi_error PLAT_VIN_GetModeInfo(unsigned char uWndID, ST_PLAT_VIN_MODE_INFO* pInfo);
 /* bRemeasure: measure the sync again instead of returning the last measurement. */
-fpi_error PLAT_VIN_GetSyncInfo(unsigned char uWndID, ST_PLAT_VIN_SYNC_INFO *pInfo, bool bRemeasure);
+fpi_error PLAT_VIN_GetSyncInfo(unsigned char uWndID, ST_PLAT_VIN_SYNC_INFO* pInfo, bool bRemeasure);
 EN_PLAT_SRCIN_HAL PLAT_VIN_GetSourceType(unsigned char uWndID);
 
 #ifdef __cplusplus

@@ -16,7 +16,7 @@ typedef void (*PLAT_VIU_EventCallback)(unsigned char uWndID, EN_PLAT_VIN_EVENT e
 
 fpi_error PLAT_VIU_RegisterCallback(PLAT_VIU_EventCallback pfCallback);
 fpi_error PLAT_VIU_ChangeInput(unsigned char uWndID, EN_PLAT_SRCIN_HAL enSource);
-fpi_error PLAT_VIU_SetMode(unsigned char uWndID, ST_PLAT_VIN_MODE_PARAM *pParam, ST_PLAT_VIN_MODE_INFO *pInfo);
+fpi_error PLAT_VIU_SetMode(unsigned char uWndID, ST_PLAT_VIN_MODE_PARAM* pParam, ST_PLAT_VIN_MODE_INFO* pInfo);
 fpi_error PLAT_VIU_EnableBlueScreen(unsigned char uWndID, bool bEnable);
 
 #ifdef __cplusplus

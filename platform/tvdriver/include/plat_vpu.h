@@ -33,10 +33,10 @@ typedef struct {
     uint16_t u16Br3ratio;
 } ST_PLAT_VPU_SCALERparam;
 
-fpi_error PLAT_VPU_GetOverScanInfo(unsigned char uWndID, uint16_t *pu16H, uint16_t *pu16V);
+fpi_error PLAT_VPU_GetOverScanInfo(unsigned char uWndID, uint16_t* pu16H, uint16_t* pu16V);
 fpi_error PLAT_VPU_ChgOverScanManual(unsigned char uWndID, uint16_t u16H, uint16_t u16V);
 /* NULL for a window the board does not have. */
-ST_PLAT_VPU_SCALERparam *PLAT_VPU_GetSCALERparam(unsigned char uWndID);
+ST_PLAT_VPU_SCALERparam* PLAT_VPU_GetSCALERparam(unsigned char uWndID);
 fpi_error PLAT_VPU_TuneVEPHStartPos(unsigned char uWndID, int16_t s16Offset);
 fpi_error PLAT_VPU_TuneVEPVStartPos(unsigned char uWndID, int16_t s16Offset);
 

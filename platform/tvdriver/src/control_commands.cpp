@@ -35,8 +35,7 @@ bool parseWindow(const std::string& text, unsigned char* out) {
 }
 
 std::string windowError(const std::string& text) {
-    return "error: no window \"" + text + "\" (the board has windows 0 to " + std::to_string(kWindowCount - 1) +
-           ")\n";
+    return "error: no window \"" + text + "\" (the board has windows 0 to " + std::to_string(kWindowCount - 1) + ")\n";
 }
 
 std::string stateOf(unsigned char id) {

@@ -81,8 +81,7 @@ private:
             if (poll(fds, 2, -1) < 0 && errno != EINTR) break;
             if (fds[0].revents) {
                 char buf[64];
-                while (read(mWake[0], buf, sizeof buf) > 0) {
-                }
+                while (read(mWake[0], buf, sizeof buf) > 0) {}
             }
             std::deque<std::pair<unsigned char, EN_PLAT_VIN_EVENT>> events;
             {

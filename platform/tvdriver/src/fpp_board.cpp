@@ -17,8 +17,7 @@ uint32_t demuxCountSetting() {
     return static_cast<uint32_t>(n);
 }
 
-const ST_PLAT_VPU_SCALERparam kScalerAtPowerOn = {
-    EN_PLAT_VPU_SCALING_MODE_16_9, 0, 0, 0, 0, 0, 0, 5000, 10000, 10000};
+const ST_PLAT_VPU_SCALERparam kScalerAtPowerOn = {EN_PLAT_VPU_SCALING_MODE_16_9, 0, 0, 0, 0, 0, 0, 5000, 10000, 10000};
 
 }  // namespace
 

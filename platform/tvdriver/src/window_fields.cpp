@@ -6,14 +6,20 @@ namespace tvdriver {
 namespace {
 
 template <class T>
-constexpr long maxOf() { return static_cast<long>(std::numeric_limits<T>::max()); }
+constexpr long maxOf() {
+    return static_cast<long>(std::numeric_limits<T>::max());
+}
 template <class T>
-constexpr long minOf() { return static_cast<long>(std::numeric_limits<T>::min()); }
+constexpr long minOf() {
+    return static_cast<long>(std::numeric_limits<T>::min());
+}
 
 // name, bounds accepted by "set", and accessors of one Window member.
-#define KAVO_FIELD(label, member, lo, hi)                                             \
-    {label, lo, hi, [](const Window& w) { return static_cast<long>(w.member); },     \
-     [](Window& w, long v) { w.member = static_cast<decltype(w.member)>(v); }}
+#define KAVO_FIELD(label, member, lo, hi)                                            \
+    {                                                                                \
+        label, lo, hi, [](const Window& w) { return static_cast<long>(w.member); },  \
+            [](Window& w, long v) { w.member = static_cast<decltype(w.member)>(v); } \
+    }
 const WindowField kFields[] = {
     KAVO_FIELD("source", source, 0, EN_PLAT_SRCIN_HAL_TOTAL - 1),
     KAVO_FIELD("mode.u16HStart", mode.u16HStart, 0, maxOf<uint16_t>()),

@@ -18,31 +18,32 @@ extern "C" {
 #endif
 
 /* Results: 0 success, negative failure. */
-#define VTAPI_SUCCESS               0
-#define VTAPI_ERR_NOT_INITIALIZED  -1   /* no path file has been read */
-#define VTAPI_ERR_INVALID_ARG      -2   /* null or unknown handle or engine, bad attribute or value */
-#define VTAPI_ERR_PATH_FILE        -3   /* path file missing, unreadable or malformed */
-#define VTAPI_ERR_ENGINE_DATA      -4   /* the engine's data could not be loaded */
-#define VTAPI_ERR_ENGINE_VOICE     -5   /* the engine has no voice of that name */
-#define VTAPI_ERR_NOT_LOADED       -6   /* the handle's engine is not loaded */
-#define VTAPI_ERR_ALREADY_OPEN     -7   /* the handle already has an open text */
-#define VTAPI_ERR_NOT_OPEN         -8   /* the handle has no open text */
-#define VTAPI_ERR_BUSY             -9   /* another handle's text is open (one text at a time) */
-#define VTAPI_ERR_SYNTHESIS        -10  /* the engine failed while synthesising */
-#define VTAPI_ERR_NO_MEMORY        -11
+#define VTAPI_SUCCESS 0
+#define VTAPI_ERR_NOT_INITIALIZED -1 /* no path file has been read */
+#define VTAPI_ERR_INVALID_ARG -2     /* null or unknown handle or engine, bad attribute or value */
+#define VTAPI_ERR_PATH_FILE -3       /* path file missing, unreadable or malformed */
+#define VTAPI_ERR_ENGINE_DATA -4     /* the engine's data could not be loaded */
+#define VTAPI_ERR_ENGINE_VOICE -5    /* the engine has no voice of that name */
+#define VTAPI_ERR_NOT_LOADED -6      /* the handle's engine is not loaded */
+#define VTAPI_ERR_ALREADY_OPEN -7    /* the handle already has an open text */
+#define VTAPI_ERR_NOT_OPEN -8        /* the handle has no open text */
+#define VTAPI_ERR_BUSY -9            /* another handle's text is open (one text at a time) */
+#define VTAPI_ERR_SYNTHESIS -10      /* the engine failed while synthesising */
+#define VTAPI_ERR_NO_MEMORY -11
 
 /* Size of each text buffer given to VTAPI_GetEngineInfoField, terminating NUL included. */
 #define VTAPI_INFO_FIELD_SIZE 32
 
 /* Attributes (VTAPI_SetAttr), read when a text is opened. */
-#define VTAPI_ATTR_SPEED        1   /* speaking rate in words per minute, 80 to 450; default 170 */
-#define VTAPI_ATTR_READ_MODE    3   /* accepted (any value); no effect on this engine */
-#define VTAPI_ATTR_COMMA_PAUSE  5   /* pause after a comma followed by a space, ms, 0 to 5000
-                                       (0: the engine's own short pause); default 0 */
-#define VTAPI_ATTR_PAREN_CHARS  6   /* accepted (any value); no effect on this engine */
+#define VTAPI_ATTR_SPEED 1     /* speaking rate in words per minute, 80 to 450; default 170 */
+#define VTAPI_ATTR_READ_MODE 3 /* accepted (any value); no effect on this engine */
+#define VTAPI_ATTR_COMMA_PAUSE                                                             \
+    5                            /* pause after a comma followed by a space, ms, 0 to 5000 \
+                                    (0: the engine's own short pause); default 0 */
+#define VTAPI_ATTR_PAREN_CHARS 6 /* accepted (any value); no effect on this engine */
 
 /* Output modes (VTAPI_SetOutputBuffer). */
-#define VTAPI_OUTPUT_BUFFER 0       /* PCM through VTAPI_GetBuffer */
+#define VTAPI_OUTPUT_BUFFER 0 /* PCM through VTAPI_GetBuffer */
 
 /* PCM format of every buffer. */
 #define VTAPI_SAMPLE_RATE 16000

@@ -18,8 +18,8 @@ constexpr int kChunkMs = 40;
 
 std::mutex gEngineLock;  // guards everything below and every engine call
 bool gInitialised = false;
-std::string gDataDir;    // data the engine was initialised with
-std::string gVoice;      // voice selected last (selecting one reloads its dictionary)
+std::string gDataDir;               // data the engine was initialised with
+std::string gVoice;                 // voice selected last (selecting one reloads its dictionary)
 const EngineSink* gSink = nullptr;  // sink of the synthesis in progress
 
 std::string statusText(espeak_ng_STATUS status) {
@@ -51,8 +51,7 @@ int initialiseLocked(const std::string& dataDir, std::string* why) {
     espeak_ng_ClearErrorContext(&context);
     if (status == ENS_OK) status = espeak_ng_InitializeOutput(ENOUTPUT_MODE_SYNCHRONOUS, kChunkMs, nullptr);
     if (status != ENS_OK) {
-        *why = "engine data '" + (dataDir.empty() ? std::string("(installed)") : dataDir) +
-               "': " + statusText(status);
+        *why = "engine data '" + (dataDir.empty() ? std::string("(installed)") : dataDir) + "': " + statusText(status);
         return VTAPI_ERR_ENGINE_DATA;
     }
     espeak_SetSynthCallback(onEngineChunk);
@@ -86,8 +85,8 @@ int engineSampleRate() {
     return gInitialised ? espeak_ng_GetSampleRate() : 0;
 }
 
-int engineSpeak(const std::string& dataDir, const std::string& voice, int rate,
-                const std::string& markup, const EngineSink& sink) {
+int engineSpeak(const std::string& dataDir, const std::string& voice, int rate, const std::string& markup,
+                const EngineSink& sink) {
     std::lock_guard<std::mutex> lock(gEngineLock);
     std::string why;
     if (initialiseLocked(dataDir, &why) != VTAPI_SUCCESS || selectVoiceLocked(voice, &why) != VTAPI_SUCCESS)

@@ -19,7 +19,7 @@ using EngineSink = std::function<bool(const short* samples, int count)>;
 
 // Synthesises markup text (the engine's SSML) with the voice at rate words per minute,
 // handing every chunk to sink as it is produced. Returns 0, or VTAPI_ERR_SYNTHESIS.
-int engineSpeak(const std::string& dataDir, const std::string& voice, int rate,
-                const std::string& markup, const EngineSink& sink);
+int engineSpeak(const std::string& dataDir, const std::string& voice, int rate, const std::string& markup,
+                const EngineSink& sink);
 
 }  // namespace vtkit

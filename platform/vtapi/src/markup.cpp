@@ -11,12 +11,12 @@ std::string toEngineMarkup(const std::string& text, int commaPauseMs) {
     for (size_t i = 0; i < text.size(); ++i) {
         char c = text[i];
         switch (c) {
-        case '&': out += "&amp;"; break;
-        case '<': out += "&lt;"; break;
-        case '>': out += "&gt;"; break;
-        case '"': out += "&quot;"; break;
-        case '\'': out += "&apos;"; break;
-        default: out += c;
+            case '&': out += "&amp;"; break;
+            case '<': out += "&lt;"; break;
+            case '>': out += "&gt;"; break;
+            case '"': out += "&quot;"; break;
+            case '\'': out += "&apos;"; break;
+            default: out += c;
         }
         bool endsPhrase = i + 1 == text.size() || std::isspace(static_cast<unsigned char>(text[i + 1]));
         if (c == ',' && commaPauseMs > 0 && endsPhrase) out += pause;

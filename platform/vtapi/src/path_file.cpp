@@ -30,8 +30,7 @@ bool parseVoice(const std::string& value, InstalledVoice* voice, std::string* wh
         return false;
     }
     if (voice->name.size() >= VTAPI_INFO_FIELD_SIZE || voice->type.size() >= VTAPI_INFO_FIELD_SIZE) {
-        *why = "voice name and type must be shorter than " + std::to_string(VTAPI_INFO_FIELD_SIZE) +
-               " characters";
+        *why = "voice name and type must be shorter than " + std::to_string(VTAPI_INFO_FIELD_SIZE) + " characters";
         return false;
     }
     return true;

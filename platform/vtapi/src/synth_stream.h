@@ -16,11 +16,11 @@
 namespace vtkit {
 
 struct SpeakRequest {
-    std::string dataDir;      // engine data ("" for the installed data)
+    std::string dataDir;  // engine data ("" for the installed data)
     std::string engineVoice;
-    int rate = 170;           // words per minute
-    std::string markup;       // text in the engine's markup
-    int frameSize = 0;        // most samples per buffer
+    int rate = 170;      // words per minute
+    std::string markup;  // text in the engine's markup
+    int frameSize = 0;   // most samples per buffer
 };
 
 class SynthStream {
@@ -28,7 +28,7 @@ public:
     // The engine starts every text with some 50 ms of silence. It is left out, down to the
     // last kLeadInSamples before the first sample of at least kAudibleLevel, so the first
     // buffer starts the speech at once without clipping the attack of its first sound.
-    static constexpr int kAudibleLevel = 64;     // about -54 dBFS
+    static constexpr int kAudibleLevel = 64;      // about -54 dBFS
     static constexpr size_t kLeadInSamples = 48;  // 3 ms at 16 kHz
 
     explicit SynthStream(const SpeakRequest& request);
@@ -51,8 +51,8 @@ public:
 
 private:
     void engineMain();
-    bool onEngineSamples(const short* samples, int count);  // false: stop the engine
-    void append(const int16_t* samples, size_t count);      // with mLock held
+    bool onEngineSamples(const short* samples, int count);    // false: stop the engine
+    void append(const int16_t* samples, size_t count);        // with mLock held
     void appendFrames(const int16_t* samples, size_t count);  // with mLock held
 
     static std::atomic<int> sAlive;  // streams in existence, for leak checks in tests
@@ -63,13 +63,13 @@ private:
     std::thread mEngine;
 
     std::mutex mLock;
-    std::condition_variable mChanged;  // samples queued or taken, end, close
+    std::condition_variable mChanged;          // samples queued or taken, end, close
     std::deque<std::vector<int16_t>> mFrames;  // full frames, oldest first
     std::vector<int16_t> mPartial;             // the frame being filled (< frameSize samples)
     size_t mQueuedSamples = 0;
     long mProduced = 0;
-    bool mHeard = false;          // an audible sample came: nothing is left out any more
-    std::vector<int16_t> mLead;   // the last quiet samples before it (at most kLeadInSamples)
+    bool mHeard = false;         // an audible sample came: nothing is left out any more
+    std::vector<int16_t> mLead;  // the last quiet samples before it (at most kLeadInSamples)
     bool mStarted = false;
     bool mEngineDone = false;
     bool mEngineFailed = false;

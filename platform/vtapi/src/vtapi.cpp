@@ -182,18 +182,17 @@ int VTAPI_SetAttr(VTAPI_HANDLE* handle, int attribute, int value) {
     std::lock_guard<std::mutex> lock(k.lock);
     if (!knownHandle(k, handle)) return VTAPI_ERR_INVALID_ARG;
     switch (attribute) {
-    case VTAPI_ATTR_SPEED:
-        if (value < 80 || value > 450) return VTAPI_ERR_INVALID_ARG;
-        handle->speed = value;
-        return VTAPI_SUCCESS;
-    case VTAPI_ATTR_COMMA_PAUSE:
-        if (value < 0 || value > 5000) return VTAPI_ERR_INVALID_ARG;
-        handle->commaPause = value;
-        return VTAPI_SUCCESS;
-    case VTAPI_ATTR_READ_MODE:
-    case VTAPI_ATTR_PAREN_CHARS:
-        return VTAPI_SUCCESS;  // nothing in this engine to apply them to
-    default: return VTAPI_ERR_INVALID_ARG;
+        case VTAPI_ATTR_SPEED:
+            if (value < 80 || value > 450) return VTAPI_ERR_INVALID_ARG;
+            handle->speed = value;
+            return VTAPI_SUCCESS;
+        case VTAPI_ATTR_COMMA_PAUSE:
+            if (value < 0 || value > 5000) return VTAPI_ERR_INVALID_ARG;
+            handle->commaPause = value;
+            return VTAPI_SUCCESS;
+        case VTAPI_ATTR_READ_MODE:
+        case VTAPI_ATTR_PAREN_CHARS: return VTAPI_SUCCESS;  // nothing in this engine to apply them to
+        default: return VTAPI_ERR_INVALID_ARG;
     }
 }
 

@@ -37,8 +37,7 @@ const char* kSentence = "The quick brown fox jumps over the lazy dog.";
 
 std::string longText() {
     std::string text;
-    for (int i = 0; i < 30; ++i)
-        text += "This sentence is one of many that make a long text for the engine to read. ";
+    for (int i = 0; i < 30; ++i) text += "This sentence is one of many that make a long text for the engine to read. ";
     return text;
 }
 
@@ -60,9 +59,7 @@ protected:
 TEST_P(PathFileTest, InitAcceptsOnlyWellFormedFiles) {
     const PathFileCase& c = GetParam();
     std::string path = mDir.file("vtpath.ini");
-    if (c.content) {
-        ASSERT_TRUE(kavo_test::writeFile(path, c.content));
-    }
+    if (c.content) { ASSERT_TRUE(kavo_test::writeFile(path, c.content)); }
     EXPECT_EQ(c.result, VTAPI_Init4Embedded(path.c_str()));
     VTAPI_ENGINE* first = VTAPI_GetFirstInstalledEngine();
     if (c.result != VTAPI_SUCCESS) {
@@ -209,9 +206,10 @@ TEST_P(KitAttrTest, AttributesAreCheckedAgainstTheirRange) {
 INSTANTIATE_TEST_SUITE_P(Kit, KitAttrTest,
                          ::testing::Values(AttrCase{1, 170, VTAPI_SUCCESS}, AttrCase{1, 79, VTAPI_ERR_INVALID_ARG},
                                            AttrCase{1, 451, VTAPI_ERR_INVALID_ARG}, AttrCase{5, 480, VTAPI_SUCCESS},
-                                           AttrCase{5, -1, VTAPI_ERR_INVALID_ARG}, AttrCase{5, 5001, VTAPI_ERR_INVALID_ARG},
-                                           AttrCase{3, 0, VTAPI_SUCCESS}, AttrCase{6, 1, VTAPI_SUCCESS},
-                                           AttrCase{2, 0, VTAPI_ERR_INVALID_ARG}, AttrCase{7, 0, VTAPI_ERR_INVALID_ARG}));
+                                           AttrCase{5, -1, VTAPI_ERR_INVALID_ARG},
+                                           AttrCase{5, 5001, VTAPI_ERR_INVALID_ARG}, AttrCase{3, 0, VTAPI_SUCCESS},
+                                           AttrCase{6, 1, VTAPI_SUCCESS}, AttrCase{2, 0, VTAPI_ERR_INVALID_ARG},
+                                           AttrCase{7, 0, VTAPI_ERR_INVALID_ARG}));
 
 // ---- speech ----
 
@@ -259,8 +257,7 @@ TEST_F(KitSpeechTest, SpeedShortensAndCommaPauseLengthensSpeech) {
 long gEngineAloneSamples = 0;
 int countEngineSamples(short* samples, int count, espeak_EVENT*) {
     for (int i = 0; samples && i < count; ++i)
-        if (gEngineAloneSamples > 0 || std::abs(samples[i]) >= vtkit::SynthStream::kAudibleLevel)
-            gEngineAloneSamples++;
+        if (gEngineAloneSamples > 0 || std::abs(samples[i]) >= vtkit::SynthStream::kAudibleLevel) gEngineAloneSamples++;
     return 0;
 }
 
@@ -280,8 +277,8 @@ double engineAloneSeconds(const std::string& text, int* rate) {
             espeak_ng_SetVoiceByName("en-us") == ENS_OK) {
             espeak_SetSynthCallback(countEngineSamples);
             espeak_ng_SetParameter(espeakRATE, 170, 0);
-            espeak_ng_Synthesize(text.c_str(), text.size() + 1, 0, POS_CHARACTER, 0, espeakCHARS_UTF8,
-                                 nullptr, nullptr);
+            espeak_ng_Synthesize(text.c_str(), text.size() + 1, 0, POS_CHARACTER, 0, espeakCHARS_UTF8, nullptr,
+                                 nullptr);
             result[0] = gEngineAloneSamples;
             result[1] = espeak_ng_GetSampleRate();
         }

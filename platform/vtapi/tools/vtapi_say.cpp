@@ -14,8 +14,7 @@
 
 namespace {
 
-void usage(const char* program)
-{
+void usage(const char* program) {
     fprintf(stderr, "usage: %s -p <tts data> [-v name/type] [-s speed] [-c comma pause ms] -o <out.wav> <text>\n",
             program);
 }
@@ -23,11 +22,9 @@ void usage(const char* program)
 void put32(FILE* f, uint32_t v) { fwrite(&v, 4, 1, f); }
 void put16(FILE* f, uint16_t v) { fwrite(&v, 2, 1, f); }
 
-bool writeWav(const std::string& path, const std::vector<int16_t>& pcm)
-{
+bool writeWav(const std::string& path, const std::vector<int16_t>& pcm) {
     FILE* f = fopen(path.c_str(), "wb");
-    if (!f)
-        return false;
+    if (!f) return false;
     uint32_t bytes = static_cast<uint32_t>(pcm.size() * 2);
     fwrite("RIFF", 1, 4, f);
     put32(f, 36 + bytes);
@@ -47,18 +44,17 @@ bool writeWav(const std::string& path, const std::vector<int16_t>& pcm)
 
 }  // namespace
 
-int main(int argc, char** argv)
-{
+int main(int argc, char** argv) {
     std::string data, out, voice = "paul/m16";
     int speed = 170, pause = 480, opt;
     while ((opt = getopt(argc, argv, "p:v:s:c:o:")) != -1) {
         switch (opt) {
-        case 'p': data = optarg; break;
-        case 'v': voice = optarg; break;
-        case 's': speed = atoi(optarg); break;
-        case 'c': pause = atoi(optarg); break;
-        case 'o': out = optarg; break;
-        default: usage(argv[0]); return 2;
+            case 'p': data = optarg; break;
+            case 'v': voice = optarg; break;
+            case 's': speed = atoi(optarg); break;
+            case 'c': pause = atoi(optarg); break;
+            case 'o': out = optarg; break;
+            default: usage(argv[0]); return 2;
         }
     }
     size_t slash = voice.find('/');

@@ -8,11 +8,10 @@ using namespace std::chrono_literals;
 
 namespace {
 
-const std::string kConfigLines[] = {"Card", "Mode", "Media card", "Media ctrl", "UI card",
-                                    "UI ctrl", "UI maxvol", "UI tvol", "TTS data"};
+const std::string kConfigLines[] = {"Card",    "Mode",      "Media card", "Media ctrl", "UI card",
+                                    "UI ctrl", "UI maxvol", "UI tvol",    "TTS data"};
 
-std::string usage(const std::string& program)
-{
+std::string usage(const std::string& program) {
     return "usage: " + program +
            " [OPTIONS]\n-p\tpath of TTS database\n-a\tALSA device\n-m\tEnable ALSA MMAP mode\n-h\tPrint this "
            "message\n-o\tOptions\nExample:\n\t" +
@@ -22,8 +21,7 @@ std::string usage(const std::string& program)
 }
 
 // Starts the service, returns its configuration printout (up to the last line) and stops it.
-std::string configuration(std::vector<std::string> args)
-{
+std::string configuration(std::vector<std::string> args) {
     TempDir dir("speech_entry");
     args.insert(args.begin(), binPath("speech_service"));
     // a private transport folder and no ALSA device: only the start-up is looked at
@@ -39,23 +37,20 @@ std::string configuration(std::vector<std::string> args)
     return start == std::string::npos || end == std::string::npos ? out : out.substr(start, end + 1 - start);
 }
 
-std::string conf(const std::string& label, const std::string& value)
-{
+std::string conf(const std::string& label, const std::string& value) {
     return "[QLXTTS][CONF] " + label + " = " + value + "\n";
 }
 
 }  // namespace
 
-TEST(SpeechServiceEntry, OnlyTheDataPathGivesTheDefaults)
-{
-    EXPECT_EQ(conf("Card", "(null)") + conf("Mode", "0") + conf("Media card", "(null)") +
-                  conf("Media ctrl", "(null)") + conf("UI card", "(null)") + conf("UI ctrl", "(null)") +
-                  conf("UI maxvol", "255") + conf("UI tvol", "224") + conf("TTS data", "/data/tts"),
+TEST(SpeechServiceEntry, OnlyTheDataPathGivesTheDefaults) {
+    EXPECT_EQ(conf("Card", "(null)") + conf("Mode", "0") + conf("Media card", "(null)") + conf("Media ctrl", "(null)") +
+                  conf("UI card", "(null)") + conf("UI ctrl", "(null)") + conf("UI maxvol", "255") +
+                  conf("UI tvol", "224") + conf("TTS data", "/data/tts"),
               configuration({"-p", "/data/tts"}));
 }
 
-TEST(SpeechServiceEntry, EveryOptionLandsInItsEntry)
-{
+TEST(SpeechServiceEntry, EveryOptionLandsInItsEntry) {
     EXPECT_EQ(conf("Card", "hw:0,1") + conf("Mode", "1") + conf("Media card", "default") +
                   conf("Media ctrl", "main out gain") + conf("UI card", "hw:0") + conf("UI ctrl", "channel0_vol") +
                   conf("UI maxvol", "200") + conf("UI tvol", "180") + conf("TTS data", "/d"),
@@ -64,8 +59,7 @@ TEST(SpeechServiceEntry, EveryOptionLandsInItsEntry)
                              "ui_maxvol=200,ui_tvol=180"}));
 }
 
-TEST(SpeechServiceEntry, SubOptionsRepeatUnknownKeysAndMissingValues)
-{
+TEST(SpeechServiceEntry, SubOptionsRepeatUnknownKeysAndMissingValues) {
     TempDir dir("speech_entry");
     Process p({binPath("speech_service"), "-p", "/d", "-o", "ui_tvol=200,foo,ui_ctl=x", "-o",
                "ui_ctl=y,ui_card=c,ui_card,ui_maxvol,ui_tvol=abc"},
@@ -73,24 +67,23 @@ TEST(SpeechServiceEntry, SubOptionsRepeatUnknownKeysAndMissingValues)
     ASSERT_TRUE(p.waitForOutput("TTS data = /d\n", 10s)) << p.output();
     std::string out = p.output();
     EXPECT_EQ(1u, countOccurrences(out, "unkown token foo\n"));
-    EXPECT_NE(std::string::npos, out.find(conf("UI ctrl", "y")));          // the last value wins
-    EXPECT_NE(std::string::npos, out.find(conf("UI card", "(null)")));     // a bare text key unsets
-    EXPECT_NE(std::string::npos, out.find(conf("UI maxvol", "255")));      // a bare number key keeps
-    EXPECT_NE(std::string::npos, out.find(conf("UI tvol", "0")));          // not a number
+    EXPECT_NE(std::string::npos, out.find(conf("UI ctrl", "y")));       // the last value wins
+    EXPECT_NE(std::string::npos, out.find(conf("UI card", "(null)")));  // a bare text key unsets
+    EXPECT_NE(std::string::npos, out.find(conf("UI maxvol", "255")));   // a bare number key keeps
+    EXPECT_NE(std::string::npos, out.find(conf("UI tvol", "0")));       // not a number
     EXPECT_LT(out.find("[QLXTTS] Service start...\n"), out.find("unkown token"));
 }
 
 struct ExitCase {
     std::vector<std::string> args;
-    std::string out;      // standard output, exactly
-    bool usage;           // standard error is the usage text
-    std::string errHas;   // else standard error contains this
+    std::string out;     // standard output, exactly
+    bool usage;          // standard error is the usage text
+    std::string errHas;  // else standard error contains this
 };
 
 class SpeechServiceExit : public ::testing::TestWithParam<ExitCase> {};
 
-TEST_P(SpeechServiceExit, PrintsWhyAndEndsWithStatus1)
-{
+TEST_P(SpeechServiceExit, PrintsWhyAndEndsWithStatus1) {
     std::vector<std::string> argv = {binPath("speech_service")};
     argv.insert(argv.end(), GetParam().args.begin(), GetParam().args.end());
     RunResult r = run(argv, "", 10s);

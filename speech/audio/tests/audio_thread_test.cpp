@@ -20,49 +20,41 @@ enum { SAYING = 0, SAID = 1, STOPPED = 2 };
 
 sentence_id id(uint32_t mid, uint32_t sid = 1) { return sentence_id{mid, sid, {0, 0, 0}}; }
 
-PcmContainer pcm(size_t n, int16_t value)
-{
+PcmContainer pcm(size_t n, int16_t value) {
     PcmContainer p;
     p.mSamples.assign(n, value);
     p.mSampleCount = (uint32_t)n;
     return p;
 }
 
-PcmContainer ramp(size_t n)
-{
+PcmContainer ramp(size_t n) {
     PcmContainer p = pcm(n, 0);
-    for (size_t i = 0; i < n; i++)
-        p.mSamples[i] = (int16_t)(i * 7 % 20000);
+    for (size_t i = 0; i < n; i++) p.mSamples[i] = (int16_t)(i * 7 % 20000);
     return p;
 }
 
 class AudioThreadTest : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
+    void SetUp() override {
         tts_config_init(config);
         msg.setListener(&listener);
         msg.Start();
         audio.Start();
         ASSERT_TRUE(kavo_test::waitFor([&] { return msg.isRunning() && audio.isRunning(); }, 5s));
     }
-    void TearDown() override
-    {
+    void TearDown() override {
         audio.releaseWrites();
         audio.stop();
         audio.joinThread();
         msg.stop();
         msg.joinThread();
     }
-    bool waitDeliveries(size_t n, std::chrono::milliseconds timeout = 10s)
-    {
+    bool waitDeliveries(size_t n, std::chrono::milliseconds timeout = 10s) {
         return kavo_test::waitFor([&] { return listener.count() >= n; }, timeout);
     }
-    size_t chunksOf(int16_t value)
-    {
+    size_t chunksOf(int16_t value) {
         size_t n = 0;
-        for (const auto& c : audio.written())
-            n += !c.empty() && c[0] == value;
+        for (const auto& c : audio.written()) n += !c.empty() && c[0] == value;
         return n;
     }
 
@@ -72,8 +64,7 @@ protected:
     FakeAudioThread audio{&msg, config};
 };
 
-TEST_F(AudioThreadTest, OneSayingPerSentenceAndSaidAfterItsEnd)
-{
+TEST_F(AudioThreadTest, OneSayingPerSentenceAndSaidAfterItsEnd) {
     audio.queueAudio(id(1), ramp(2500));
     audio.queueAudio(id(1), pcm(100, 5));
     audio.queueAudioFinish(id(1));
@@ -83,8 +74,7 @@ TEST_F(AudioThreadTest, OneSayingPerSentenceAndSaidAfterItsEnd)
     EXPECT_EQ((std::vector<Delivery>{{SAYING, 1, 1}, {SAID, 1, 1}, {SAYING, 2, 1}, {SAID, 2, 1}}),
               listener.deliveries());
     std::vector<size_t> sizes;
-    for (const auto& c : audio.written())
-        sizes.push_back(c.size());
+    for (const auto& c : audio.written()) sizes.push_back(c.size());
     EXPECT_EQ((std::vector<size_t>{1024, 1024, 452, 100, 100}), sizes);
     auto all = audio.allSamples();
     EXPECT_EQ(ramp(2500).mSamples, std::vector<int16_t>(all.begin(), all.begin() + 2500));
@@ -97,8 +87,7 @@ TEST_F(AudioThreadTest, OneSayingPerSentenceAndSaidAfterItsEnd)
     EXPECT_GE(audio.count(&FakeAudioThread::flushes), 1);
 }
 
-TEST_F(AudioThreadTest, EntriesQueuedRightAfterStartAreKept)
-{
+TEST_F(AudioThreadTest, EntriesQueuedRightAfterStartAreKept) {
     FakeAudioThread fresh(&msg, config);
     fresh.Start();
     fresh.queueAudio(id(3), pcm(100, 3));
@@ -109,8 +98,7 @@ TEST_F(AudioThreadTest, EntriesQueuedRightAfterStartAreKept)
     fresh.joinThread();
 }
 
-TEST_F(AudioThreadTest, FlushDropsWhatCameBeforeItAndReportsEveryIdInOrder)
-{
+TEST_F(AudioThreadTest, FlushDropsWhatCameBeforeItAndReportsEveryIdInOrder) {
     audio.holdWrites();
     audio.queueAudio(id(7), pcm(2000, 7));
     ASSERT_TRUE(kavo_test::waitFor([&] { return audio.isHeld(); }, 5s));
@@ -123,16 +111,16 @@ TEST_F(AudioThreadTest, FlushDropsWhatCameBeforeItAndReportsEveryIdInOrder)
     audio.queueAudioFinish(id(9));
     audio.releaseWrites();
     ASSERT_TRUE(waitDeliveries(7));
-    EXPECT_EQ((std::vector<Delivery>{{SAYING, 7, 1}, {SAID, 7, 1}, {SAID, 8, 1}, {SAID, 9, 1},
-                                      {STOPPED, 20, 1}, {SAYING, 9, 1}, {SAID, 9, 1}}),
-              listener.deliveries());
+    EXPECT_EQ(
+        (std::vector<Delivery>{
+            {SAYING, 7, 1}, {SAID, 7, 1}, {SAID, 8, 1}, {SAID, 9, 1}, {STOPPED, 20, 1}, {SAYING, 9, 1}, {SAID, 9, 1}}),
+        listener.deliveries());
     EXPECT_EQ(1u, chunksOf(7));  // cut at the next chunk
     EXPECT_EQ(0u, chunksOf(8));
     EXPECT_EQ(1u, chunksOf(9));
 }
 
-TEST_F(AudioThreadTest, FlushReportsSameMessageNumbersOfDifferentClientsToEach)
-{
+TEST_F(AudioThreadTest, FlushReportsSameMessageNumbersOfDifferentClientsToEach) {
     audio.holdWrites();
     audio.queueAudio(id(1, 1), pcm(100, 1));
     ASSERT_TRUE(kavo_test::waitFor([&] { return audio.isHeld(); }, 5s));
@@ -146,8 +134,7 @@ TEST_F(AudioThreadTest, FlushReportsSameMessageNumbersOfDifferentClientsToEach)
               listener.deliveries());
 }
 
-TEST_F(AudioThreadTest, RemovalByClientWaitsForTheWriteLoopAndKeepsOtherClients)
-{
+TEST_F(AudioThreadTest, RemovalByClientWaitsForTheWriteLoopAndKeepsOtherClients) {
     audio.holdWrites();
     audio.queueAudio(id(1, 1), pcm(3000, 1));
     ASSERT_TRUE(kavo_test::waitFor([&] { return audio.isHeld(); }, 5s));
@@ -171,11 +158,9 @@ TEST_F(AudioThreadTest, RemovalByClientWaitsForTheWriteLoopAndKeepsOtherClients)
     EXPECT_EQ(1u, chunksOf(5));
 }
 
-TEST_F(AudioThreadTest, ProducerWaitsWhileTwentyBlocksAreQueued)
-{
+TEST_F(AudioThreadTest, ProducerWaitsWhileTwentyBlocksAreQueued) {
     audio.holdWrites();
-    for (int i = 0; i < AudioThread::kMaxQueuedBlocks; i++)
-        audio.queueAudio(id(1), pcm(64, (int16_t)(100 + i)));
+    for (int i = 0; i < AudioThread::kMaxQueuedBlocks; i++) audio.queueAudio(id(1), pcm(64, (int16_t)(100 + i)));
     ASSERT_TRUE(kavo_test::waitFor([&] { return audio.isHeld(); }, 5s));
     std::atomic<bool> queued{false};
     std::thread producer([&] {
@@ -191,11 +176,9 @@ TEST_F(AudioThreadTest, ProducerWaitsWhileTwentyBlocksAreQueued)
     EXPECT_EQ(1u, chunksOf(500));
 }
 
-TEST_F(AudioThreadTest, FullQueueDropsTheBlockAfterTheTimeout)
-{
+TEST_F(AudioThreadTest, FullQueueDropsTheBlockAfterTheTimeout) {
     audio.holdWrites();
-    for (int i = 0; i < AudioThread::kMaxQueuedBlocks; i++)
-        audio.queueAudio(id(1), pcm(64, 1));
+    for (int i = 0; i < AudioThread::kMaxQueuedBlocks; i++) audio.queueAudio(id(1), pcm(64, 1));
     ASSERT_TRUE(kavo_test::waitFor([&] { return audio.isHeld(); }, 5s));
     std::string printed;
     auto start = std::chrono::steady_clock::now();
@@ -213,12 +196,10 @@ TEST_F(AudioThreadTest, FullQueueDropsTheBlockAfterTheTimeout)
     EXPECT_EQ(20u, chunksOf(1));
 }
 
-TEST_F(AudioThreadTest, ProducerKeepsWaitingWhileASilencePlays)
-{
+TEST_F(AudioThreadTest, ProducerKeepsWaitingWhileASilencePlays) {
     audio.queueSilence(id(1), 20000);
     ASSERT_TRUE(waitDeliveries(1));  // saying: the silence plays
-    for (int i = 0; i < AudioThread::kMaxQueuedBlocks; i++)
-        audio.queueAudio(id(2), pcm(64, 2));
+    for (int i = 0; i < AudioThread::kMaxQueuedBlocks; i++) audio.queueAudio(id(2), pcm(64, 2));
     std::atomic<bool> returned{false};
     bool retried;
     std::thread producer;
@@ -229,8 +210,8 @@ TEST_F(AudioThreadTest, ProducerKeepsWaitingWhileASilencePlays)
             audio.queueAudio(id(2), pcm(64, 3));
             returned = true;
         });
-        retried = kavo_test::waitFor(
-            [&] { return out.text().find("[RETRY][3] queueAudio 64") != std::string::npos; }, 10s, 50ms);
+        retried = kavo_test::waitFor([&] { return out.text().find("[RETRY][3] queueAudio 64") != std::string::npos; },
+                                     10s, 50ms);
         tts_log_setLevel(2);
     }
     EXPECT_TRUE(retried);
@@ -246,8 +227,7 @@ TEST_F(AudioThreadTest, ProducerKeepsWaitingWhileASilencePlays)
     EXPECT_TRUE(audio.written().empty());
 }
 
-TEST_F(AudioThreadTest, SilenceReportsSaidAfterItsLength)
-{
+TEST_F(AudioThreadTest, SilenceReportsSaidAfterItsLength) {
     auto start = std::chrono::steady_clock::now();
     audio.queueSilence(id(4), 500);
     ASSERT_TRUE(waitDeliveries(2));
@@ -257,8 +237,7 @@ TEST_F(AudioThreadTest, SilenceReportsSaidAfterItsLength)
     EXPECT_EQ(0, audio.count(&FakeAudioThread::inits));  // a silence needs no device
 }
 
-TEST_F(AudioThreadTest, GainRampsBy64PerSampleAcrossChunksAndBlocks)
-{
+TEST_F(AudioThreadTest, GainRampsBy64PerSampleAcrossChunksAndBlocks) {
     audio.setTargetGain(0);
     audio.queueAudio(id(1), pcm(300, 1000));
     audio.queueAudio(id(1), pcm(300, 1000));
@@ -266,17 +245,16 @@ TEST_F(AudioThreadTest, GainRampsBy64PerSampleAcrossChunksAndBlocks)
     ASSERT_TRUE(waitDeliveries(2));
     auto s = audio.allSamples();
     ASSERT_EQ(600u, s.size());
-    EXPECT_EQ(1000, s[0]);    // unity first
-    EXPECT_EQ(998, s[1]);     // (0x8000 - 64) * 1000 >> 15
+    EXPECT_EQ(1000, s[0]);  // unity first
+    EXPECT_EQ(998, s[1]);   // (0x8000 - 64) * 1000 >> 15
     EXPECT_EQ(416, s[299]);
-    EXPECT_EQ(414, s[300]);   // the next block goes on from the same gain
+    EXPECT_EQ(414, s[300]);  // the next block goes on from the same gain
     EXPECT_EQ(1, s[511]);
-    EXPECT_EQ(0, s[512]);     // unity to zero takes 512 samples
+    EXPECT_EQ(0, s[512]);  // unity to zero takes 512 samples
     EXPECT_EQ(0, s[599]);
 }
 
-TEST_F(AudioThreadTest, HalfVolumeIsReachedAfter256Samples)
-{
+TEST_F(AudioThreadTest, HalfVolumeIsReachedAfter256Samples) {
     audio.setTargetGain(0x4000);
     audio.queueAudio(id(1), pcm(1024, 1000));
     audio.queueAudioFinish(id(1));
@@ -288,8 +266,7 @@ TEST_F(AudioThreadTest, HalfVolumeIsReachedAfter256Samples)
     EXPECT_EQ(500, s[1023]);
 }
 
-TEST_F(AudioThreadTest, DeviceStatusesRepeatSkipAndGiveUp)
-{
+TEST_F(AudioThreadTest, DeviceStatusesRepeatSkipAndGiveUp) {
     audio.setTargetGain(0x4000);
     // repeat the chunk, then a write error that consumed its chunk, then give the block up
     audio.script({{1, 0}, {0, 1024}, {-1, 1024}, {2, 0}});
@@ -299,8 +276,7 @@ TEST_F(AudioThreadTest, DeviceStatusesRepeatSkipAndGiveUp)
     ASSERT_TRUE(waitDeliveries(2));
     auto chunks = audio.written();
     std::vector<size_t> sizes;
-    for (const auto& c : chunks)
-        sizes.push_back(c.size());
+    for (const auto& c : chunks) sizes.push_back(c.size());
     EXPECT_EQ((std::vector<size_t>{1024, 1024, 1024, 1024, 10}), sizes);
     EXPECT_EQ(chunks[0], chunks[1]);  // the repeated chunk is not scaled a second time
     EXPECT_EQ((std::vector<Delivery>{{SAYING, 1, 1}, {SAID, 1, 1}}), listener.deliveries());
@@ -309,8 +285,7 @@ TEST_F(AudioThreadTest, DeviceStatusesRepeatSkipAndGiveUp)
 // A device that stays unavailable through every retry: the sentence is given up and reported
 // said (all of it, blocks queued after the failure included), the worker stays, and the next
 // sentence plays once the device opens again.
-TEST_F(AudioThreadTest, AnUnavailableDeviceCostsOneSentenceReportedSaidAndTheWorkerStays)
-{
+TEST_F(AudioThreadTest, AnUnavailableDeviceCostsOneSentenceReportedSaidAndTheWorkerStays) {
     audio.setInitOk(false);
     audio.queueAudio(id(1), pcm(100, 1));
     ASSERT_TRUE(waitDeliveries(1));

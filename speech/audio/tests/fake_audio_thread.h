@@ -13,33 +13,28 @@ class FakeAudioThread : public AudioThread {
 public:
     FakeAudioThread(MessageThread* msg, _tts_config* config) : AudioThread("FakeAudio", msg, config) {}
 
-    int device_init(int rate, int channels) override
-    {
+    int device_init(int rate, int channels) override {
         std::lock_guard<std::mutex> lock(mFake);
         inits++;
         lastRate = rate;
         lastChannels = channels;
-        if (!initOk)
-            return 0;
+        if (!initOk) return 0;
         opens += mDevice == nullptr;
         mDevice = this;
         return 1;
     }
-    int device_deinit() override
-    {
+    int device_deinit() override {
         std::lock_guard<std::mutex> lock(mFake);
         deinits++;
         mDevice = nullptr;
         return 1;
     }
-    int device_flush() override
-    {
+    int device_flush() override {
         std::lock_guard<std::mutex> lock(mFake);
         flushes++;
         return 0;
     }
-    int device_write(const void* samples, int count, int* status) override
-    {
+    int device_write(const void* samples, int count, int* status) override {
         std::unique_lock<std::mutex> lock(mFake);
         const int16_t* s = static_cast<const int16_t*>(samples);
         chunks.emplace_back(s, s + count);
@@ -57,47 +52,38 @@ public:
         return result;
     }
 
-    void holdWrites()
-    {
+    void holdWrites() {
         std::lock_guard<std::mutex> lock(mFake);
         hold = true;
     }
-    void releaseWrites()
-    {
+    void releaseWrites() {
         std::lock_guard<std::mutex> lock(mFake);
         hold = false;
         mCond.notify_all();
     }
-    bool isHeld()
-    {
+    bool isHeld() {
         std::lock_guard<std::mutex> lock(mFake);
         return held;
     }
-    void setInitOk(bool ok)
-    {
+    void setInitOk(bool ok) {
         std::lock_guard<std::mutex> lock(mFake);
         initOk = ok;
     }
     // (status, consumed) answered by the next writes, in order
-    void script(std::initializer_list<std::pair<int, int>> answers)
-    {
+    void script(std::initializer_list<std::pair<int, int>> answers) {
         std::lock_guard<std::mutex> lock(mFake);
         statuses.assign(answers.begin(), answers.end());
     }
-    std::vector<std::vector<int16_t>> written()
-    {
+    std::vector<std::vector<int16_t>> written() {
         std::lock_guard<std::mutex> lock(mFake);
         return chunks;
     }
-    std::vector<int16_t> allSamples()
-    {
+    std::vector<int16_t> allSamples() {
         std::vector<int16_t> all;
-        for (const auto& c : written())
-            all.insert(all.end(), c.begin(), c.end());
+        for (const auto& c : written()) all.insert(all.end(), c.begin(), c.end());
         return all;
     }
-    int count(int FakeAudioThread::*field)
-    {
+    int count(int FakeAudioThread::*field) {
         std::lock_guard<std::mutex> lock(mFake);
         return this->*field;
     }

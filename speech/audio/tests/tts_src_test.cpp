@@ -12,8 +12,7 @@ namespace {
 struct Converter {
     Converter() { EXPECT_EQ(0, TTS_SRC_InitProc(&state, TTS_SRC_MONO, TTS_SRC_RATIO_16K_TO_48K, TTS_SRC_FORMAT_16)); }
     // Converts and returns the left channel; checks the right one is the same.
-    std::vector<int16_t> convert(const std::vector<int16_t>& in)
-    {
+    std::vector<int16_t> convert(const std::vector<int16_t>& in) {
         std::vector<int16_t> out(2 * 3 * in.size() + 2);
         unsigned bytes = 0;
         EXPECT_EQ(0, TTS_SRC_Proc(&state, in.data(), out.data(), in.size() * 2, in.size() * 6, &bytes));
@@ -27,18 +26,15 @@ struct Converter {
     TTS_SRC_STATE state{};
 };
 
-std::vector<int16_t> ramp(size_t n, int step, int from = 0)
-{
+std::vector<int16_t> ramp(size_t n, int step, int from = 0) {
     std::vector<int16_t> s(n);
-    for (size_t i = 0; i < n; i++)
-        s[i] = (int16_t)((from + (int)i * step) % 32000);
+    for (size_t i = 0; i < n; i++) s[i] = (int16_t)((from + (int)i * step) % 32000);
     return s;
 }
 
 }  // namespace
 
-TEST(TTSSrc, InterpolatesAtThreeTimesTheRateOneSampleBehind)
-{
+TEST(TTSSrc, InterpolatesAtThreeTimesTheRateOneSampleBehind) {
     Converter c;
     // P + (X - P) * (phase * 715827882) / 2^31 on left-justified samples, from P = 0
     EXPECT_EQ((std::vector<int16_t>{9999, 19999, 30000, 20000, 10000}), c.convert({30000, 0}));
@@ -47,8 +43,7 @@ TEST(TTSSrc, InterpolatesAtThreeTimesTheRateOneSampleBehind)
     EXPECT_EQ((std::vector<int16_t>{0, 1, 3, 3, 4}), Converter().convert({3, 6}));
 }
 
-TEST(TTSSrc, ChunkOf1024GivesThreeFramesPerSampleAndJoinsWithoutAGap)
-{
+TEST(TTSSrc, ChunkOf1024GivesThreeFramesPerSampleAndJoinsWithoutAGap) {
     auto in = ramp(4096, 7);
     Converter whole, chunked;
     auto expected = whole.convert(in);
@@ -61,8 +56,7 @@ TEST(TTSSrc, ChunkOf1024GivesThreeFramesPerSampleAndJoinsWithoutAGap)
     }
     EXPECT_EQ(expected, joined);
     // every third frame is an input sample, one sample behind
-    for (size_t i = 0; i + 1 < in.size(); i++)
-        ASSERT_EQ(in[i], joined[3 * i + 2]) << i;
+    for (size_t i = 0; i + 1 < in.size(); i++) ASSERT_EQ(in[i], joined[3 * i + 2]) << i;
 }
 
 struct SizeCase {
@@ -72,8 +66,7 @@ struct SizeCase {
 
 class TTSSrcOutputSize : public ::testing::TestWithParam<SizeCase> {};
 
-TEST_P(TTSSrcOutputSize, FollowsFormatRatioAndChannels)
-{
+TEST_P(TTSSrcOutputSize, FollowsFormatRatioAndChannels) {
     unsigned size = 0;
     const SizeCase& c = GetParam();
     ASSERT_EQ(0, AUD_SRC_GetOutputSize(c.channels, c.kind, c.format, c.inBytes, &size));
@@ -82,12 +75,9 @@ TEST_P(TTSSrcOutputSize, FollowsFormatRatioAndChannels)
 
 INSTANTIATE_TEST_SUITE_P(Table, TTSSrcOutputSize,
                          ::testing::Values(SizeCase{1, 2, 2, 2048, 12292},  // one chunk of the service
-                                           SizeCase{2, 2, 2, 400, 1204},
-                                           SizeCase{1, 1, 1, 100, 2404},
-                                           SizeCase{1, 3, 5, 400, 604},
-                                           SizeCase{2, 12, 4, 1000, 1004},
-                                           SizeCase{1, 14, 2, 1000, 1004},
-                                           SizeCase{2, 15, 3, 1600, 204}),
+                                           SizeCase{2, 2, 2, 400, 1204}, SizeCase{1, 1, 1, 100, 2404},
+                                           SizeCase{1, 3, 5, 400, 604}, SizeCase{2, 12, 4, 1000, 1004},
+                                           SizeCase{1, 14, 2, 1000, 1004}, SizeCase{2, 15, 3, 1600, 204}),
                          [](const ::testing::TestParamInfo<SizeCase>& info) {
                              const SizeCase& c = info.param;
                              return "channels" + std::to_string(c.channels) + "_kind" + std::to_string(c.kind) +
@@ -102,8 +92,7 @@ struct BadInit {
 
 class TTSSrcBadInit : public ::testing::TestWithParam<BadInit> {};
 
-TEST_P(TTSSrcBadInit, PrintsWhereItFailed)
-{
+TEST_P(TTSSrcBadInit, PrintsWhereItFailed) {
     TTS_SRC_STATE state{};
     StdoutCapture out;
     EXPECT_EQ(1, TTS_SRC_InitProc(&state, GetParam().channels, GetParam().kind, GetParam().format));
@@ -125,8 +114,7 @@ INSTANTIATE_TEST_SUITE_P(Arguments, TTSSrcBadInit,
                                     "_format" + std::to_string(c.format);
                          });
 
-TEST(TTSSrc, RefusesMissingPiecesAndTooSmallBounds)
-{
+TEST(TTSSrc, RefusesMissingPiecesAndTooSmallBounds) {
     StdoutCapture out;
     EXPECT_EQ(1, TTS_SRC_InitProc(nullptr, 1, 2, 2));
     EXPECT_EQ("TTS_SRC_InitProc 198\n", out.text());
@@ -141,8 +129,7 @@ TEST(TTSSrc, RefusesMissingPiecesAndTooSmallBounds)
     EXPECT_EQ(0, TTS_SRC_Proc(&state, in, outBuf, 8, 24, &bytes));
 }
 
-TEST(TTSSrc, OtherRatiosComplainAndStayWithinTheTableSize)
-{
+TEST(TTSSrc, OtherRatiosComplainAndStayWithinTheTableSize) {
     for (unsigned kind : {1u, 9u, 15u}) {
         TTS_SRC_STATE state{};
         ASSERT_EQ(0, TTS_SRC_InitProc(&state, TTS_SRC_MONO, kind, TTS_SRC_FORMAT_16));
@@ -159,8 +146,7 @@ TEST(TTSSrc, OtherRatiosComplainAndStayWithinTheTableSize)
     }
 }
 
-TEST(TTSSrc, StereoInputInterpolatesEachChannel)
-{
+TEST(TTSSrc, StereoInputInterpolatesEachChannel) {
     TTS_SRC_STATE state{};
     ASSERT_EQ(0, TTS_SRC_InitProc(&state, TTS_SRC_STEREO, TTS_SRC_RATIO_16K_TO_48K, TTS_SRC_FORMAT_16));
     int16_t in[4] = {30000, -30000, 0, 0};

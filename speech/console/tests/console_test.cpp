@@ -37,8 +37,10 @@ TEST_F(ConsoleTest, MenuSessionSpeaksSendsCommandsAndPrintsEveryNotification) {
     EXPECT_TRUE(c->waitForOutput("[REPLY] Sopped id = 3", 5s));
 
     c->write("e\n0\ne\n5\ne\n1\nv\n1\nr\n\n7\nr\n2\n");
-    EXPECT_TRUE(service->waitForOutput("command slot 0 2 0\ncommand slot 0 2 1\n"
-                                       "command slot 0 3 1\ncommand slot 0 0 2\n", 5s))
+    EXPECT_TRUE(
+        service->waitForOutput("command slot 0 2 0\ncommand slot 0 2 1\n"
+                               "command slot 0 3 1\ncommand slot 0 0 2\n",
+                               5s))
         << service->output();
 
     for (const char* n : {"3 1", "4 1", "5 2", "9 9"}) service->write(std::string("notify 0 ") + n + "\n");
@@ -75,8 +77,8 @@ TEST_F(ConsoleTest, FileModeSendsChunksOfTheMaximumSizeAndWaitsForTheLastSaid) {
     ASSERT_TRUE(writeFile(work.file("story.txt"), text));
     auto c = console();
     c->write("c\nf\n" + work.file("story.txt") + "\nn\n128\n");
-    EXPECT_TRUE(c->waitForOutput("Open file [" + work.file("story.txt") + "] " +
-                                     std::to_string(work.file("story.txt").size()), 5s));
+    EXPECT_TRUE(c->waitForOutput(
+        "Open file [" + work.file("story.txt") + "] " + std::to_string(work.file("story.txt").size()), 5s));
     ASSERT_TRUE(c->waitForOutput("Read done", 5s)) << c->output();
     ASSERT_TRUE(service->waitForOutput("mid 2 type 0", 5s));
     std::string out = service->output();
@@ -96,8 +98,7 @@ TEST_F(ConsoleTest, StressLoopWithoutTextCyclesCreateEnableDisableDestroy) {
     c->signal(SIGKILL);
     std::string out = service->output();
     EXPECT_NE(out.find("open slot 0"), std::string::npos);
-    EXPECT_NE(out.find("command slot 0 2 1\ncommand slot 0 2 0\nclose slot 0\nopen slot 0"),
-              std::string::npos) << out;
+    EXPECT_NE(out.find("command slot 0 2 1\ncommand slot 0 2 0\nclose slot 0\nopen slot 0"), std::string::npos) << out;
     EXPECT_EQ(countOccurrences(out, "sentence"), 0u);
     EXPECT_TRUE(c->waitForOutput("[QTTS client] Destroy 0 / 0", 5s));
 }

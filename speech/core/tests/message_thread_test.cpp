@@ -17,14 +17,12 @@ sentence_id id(uint32_t mid, uint32_t sid) { return sentence_id{mid, sid, {0, 0,
 
 class MessageThreadTest : public ::testing::Test {
 protected:
-    void start()
-    {
+    void start() {
         msg.setListener(&listener);
         msg.Start();
         ASSERT_TRUE(kavo_test::waitFor([&] { return msg.isRunning(); }, 5s));
     }
-    void TearDown() override
-    {
+    void TearDown() override {
         listener.release();
         msg.stop();
         msg.joinThread();
@@ -34,30 +32,25 @@ protected:
     MessageThread msg;
 };
 
-TEST_F(MessageThreadTest, EachTypeReachesItsListenerOperationInOrder)
-{
+TEST_F(MessageThreadTest, EachTypeReachesItsListenerOperationInOrder) {
     start();
-    for (int type = 0; type <= 6; type++)
-        msg.queueMessage(static_cast<_QTTS_RESPONSE_TYPE>(type), id(100 + type, 9));
+    for (int type = 0; type <= 6; type++) msg.queueMessage(static_cast<_QTTS_RESPONSE_TYPE>(type), id(100 + type, 9));
     msg.queueMessage(QTTS_RESPONSE_SAID, id(200, 9));
     ASSERT_TRUE(kavo_test::waitFor([&] { return listener.count() == 7; }, 5s));
     // type 6 is taken out and ignored
-    EXPECT_EQ((std::vector<Delivery>{{0, 100, 9}, {1, 101, 9}, {2, 102, 9}, {3, 103, 9},
-                                      {4, 104, 9}, {5, 105, 9}, {1, 200, 9}}),
+    EXPECT_EQ((std::vector<Delivery>{
+                  {0, 100, 9}, {1, 101, 9}, {2, 102, 9}, {3, 103, 9}, {4, 104, 9}, {5, 105, 9}, {1, 200, 9}}),
               listener.deliveries());
 }
 
-TEST_F(MessageThreadTest, ProducersOnManyThreadsKeepTheirOrder)
-{
+TEST_F(MessageThreadTest, ProducersOnManyThreadsKeepTheirOrder) {
     start();
     std::vector<std::thread> producers;
     for (uint32_t sid = 1; sid <= 3; sid++)
         producers.emplace_back([&, sid] {
-            for (uint32_t mid = 0; mid < 200; mid++)
-                msg.queueMessage(QTTS_RESPONSE_SAYING, id(mid, sid));
+            for (uint32_t mid = 0; mid < 200; mid++) msg.queueMessage(QTTS_RESPONSE_SAYING, id(mid, sid));
         });
-    for (auto& p : producers)
-        p.join();
+    for (auto& p : producers) p.join();
     ASSERT_TRUE(kavo_test::waitFor([&] { return listener.count() == 600; }, 10s));
     uint32_t next[4] = {0, 0, 0, 0};
     for (const Delivery& d : listener.deliveries()) {
@@ -67,8 +60,7 @@ TEST_F(MessageThreadTest, ProducersOnManyThreadsKeepTheirOrder)
     }
 }
 
-TEST_F(MessageThreadTest, MessagesBeforeStartAreLost)
-{
+TEST_F(MessageThreadTest, MessagesBeforeStartAreLost) {
     msg.queueMessage(QTTS_RESPONSE_SAID, id(1, 1));
     start();
     msg.queueMessage(QTTS_RESPONSE_SAID, id(2, 1));
@@ -76,8 +68,7 @@ TEST_F(MessageThreadTest, MessagesBeforeStartAreLost)
     EXPECT_EQ((std::vector<Delivery>{{1, 2, 1}}), listener.deliveries());
 }
 
-TEST_F(MessageThreadTest, RemovalWaitsForTheClientsDeliveryAndDropsTheRest)
-{
+TEST_F(MessageThreadTest, RemovalWaitsForTheClientsDeliveryAndDropsTheRest) {
     start();
     listener.hold(7);
     msg.queueMessage(QTTS_RESPONSE_SAYING, id(1, 7));
@@ -105,8 +96,7 @@ TEST_F(MessageThreadTest, RemovalWaitsForTheClientsDeliveryAndDropsTheRest)
     EXPECT_LT(released, flushed);
 }
 
-TEST_F(MessageThreadTest, RemovalOfAnIdleClientDoesNotWaitForOthers)
-{
+TEST_F(MessageThreadTest, RemovalOfAnIdleClientDoesNotWaitForOthers) {
     start();
     listener.hold(7);
     msg.queueMessage(QTTS_RESPONSE_SAYING, id(1, 7));
@@ -120,8 +110,7 @@ TEST_F(MessageThreadTest, RemovalOfAnIdleClientDoesNotWaitForOthers)
     EXPECT_EQ((std::vector<Delivery>{{0, 1, 7}, {1, 4, 7}}), listener.deliveries());
 }
 
-TEST_F(MessageThreadTest, StopDuringADeliveryFinishesThePassThenEnds)
-{
+TEST_F(MessageThreadTest, StopDuringADeliveryFinishesThePassThenEnds) {
     start();
     listener.hold(7);
     msg.queueMessage(QTTS_RESPONSE_SAYING, id(1, 7));
@@ -134,8 +123,7 @@ TEST_F(MessageThreadTest, StopDuringADeliveryFinishesThePassThenEnds)
     EXPECT_EQ((std::vector<Delivery>{{0, 1, 7}, {1, 1, 7}, {1, 2, 8}}), listener.deliveries());
 }
 
-TEST_F(MessageThreadTest, StopWhileIdleEndsTheWorker)
-{
+TEST_F(MessageThreadTest, StopWhileIdleEndsTheWorker) {
     start();
     msg.stop();
     EXPECT_EQ(0, msg.joinThread());

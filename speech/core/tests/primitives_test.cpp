@@ -14,19 +14,18 @@
 
 using namespace std::chrono_literals;
 
-TEST(TTSPrint, StampColourTagAndMessage)
-{
+TEST(TTSPrint, StampColourTagAndMessage) {
     StdoutCapture out;
     _tts_print(TTS_TAG_AUDIO, TTS_COLOR_END, -1, "value %d", 7);
     _tts_print("T", "\33[1;36m", TTS_COLOR_END, 42, "with line\n");
     std::string text = out.text();
-    EXPECT_TRUE(std::regex_match(text, std::regex("\\[\\d+s +\\d{1,3}ms\\]\x1b\\[0;32;31m\\[TTS_AUDIO\\]\x1b\\[m value 7\n"
-                                                  "\\[\\d+s +\\d{1,3}ms\\]\x1b\\[1;36m\\[T:42\\]\x1b\\[m with line\n")))
+    EXPECT_TRUE(
+        std::regex_match(text, std::regex("\\[\\d+s +\\d{1,3}ms\\]\x1b\\[0;32;31m\\[TTS_AUDIO\\]\x1b\\[m value 7\n"
+                                          "\\[\\d+s +\\d{1,3}ms\\]\x1b\\[1;36m\\[T:42\\]\x1b\\[m with line\n")))
         << text;
 }
 
-TEST(TTSPrint, LongMessageIsCutTo126Characters)
-{
+TEST(TTSPrint, LongMessageIsCutTo126Characters) {
     StdoutCapture out;
     std::string message(127, 'x');
     _tts_print("T", "", "", -1, "%s", message.c_str());
@@ -35,8 +34,7 @@ TEST(TTSPrint, LongMessageIsCutTo126Characters)
     EXPECT_EQ(std::string::npos, text.find(std::string(127, 'x')));
 }
 
-TEST(TTSPrint, LevelGatesLines)
-{
+TEST(TTSPrint, LevelGatesLines) {
     StdoutCapture out;
     int saved = tts_log_getLevel();
     EXPECT_EQ(2, saved);  // the initial level
@@ -51,8 +49,7 @@ TEST(TTSPrint, LevelGatesLines)
     EXPECT_NE(std::string::npos, text.find("trace now"));
 }
 
-TEST(TTSCondition, TimedWaitRunsOutAndZeroWaitsForSignal)
-{
+TEST(TTSCondition, TimedWaitRunsOutAndZeroWaitsForSignal) {
     TTSMutex mutex("test");
     TTSConditionVariable cond;
     EXPECT_EQ(1, cond.wait(nullptr, TTSTime(10)));
@@ -69,20 +66,18 @@ TEST(TTSCondition, TimedWaitRunsOutAndZeroWaitsForSignal)
         cond.signal();
     });
     int result = 0;
-    while (!signalled && result == 0)
-        result = cond.wait(&mutex, TTSTime(0));
+    while (!signalled && result == 0) result = cond.wait(&mutex, TTSTime(0));
     EXPECT_EQ(0, result);
     mutex.unlock(true);
     signaller.join();
 }
 
-TEST(TTSScopedMutexTest, UnlockAndRelockTrackTheHeldState)
-{
+TEST(TTSScopedMutexTest, UnlockAndRelockTrackTheHeldState) {
     TTSMutex mutex("scoped");
     {
         TTSScopedMutex lock(&mutex);
         lock.unlock();
-        lock.unlock();  // not held: nothing to do
+        lock.unlock();                   // not held: nothing to do
         EXPECT_EQ(0, mutex.lock(true));  // free to take
         mutex.unlock(true);
         lock.relock();
@@ -105,8 +100,7 @@ public:
 };
 }  // namespace
 
-TEST(TTSThreadTest, BaseRunComplainsAndDestructorSaysClose)
-{
+TEST(TTSThreadTest, BaseRunComplainsAndDestructorSaysClose) {
     StdoutCapture out;
     {
         PlainThread plain;
@@ -117,8 +111,7 @@ TEST(TTSThreadTest, BaseRunComplainsAndDestructorSaysClose)
     EXPECT_EQ("[Plain] You should not see me\nClose thread Plain\n", out.text());
 }
 
-TEST(TTSThreadTest, StartRunsTheOverrideOnce)
-{
+TEST(TTSThreadTest, StartRunsTheOverrideOnce) {
     StdoutCapture out;
     CountingThread thread;
     thread.Start();
@@ -126,12 +119,10 @@ TEST(TTSThreadTest, StartRunsTheOverrideOnce)
     EXPECT_EQ(1, thread.runs);
 }
 
-TEST(TTSAlloc, ZeroFilled)
-{
+TEST(TTSAlloc, ZeroFilled) {
     auto* p = static_cast<unsigned char*>(tts_malloc(64));
     ASSERT_NE(nullptr, p);
-    for (int i = 0; i < 64; i++)
-        EXPECT_EQ(0, p[i]);
+    for (int i = 0; i < 64; i++) EXPECT_EQ(0, p[i]);
     free(p);
     auto* q = static_cast<int*>(tts_calloc(8, sizeof(int)));
     ASSERT_NE(nullptr, q);

@@ -24,48 +24,40 @@ public:
     void verbosityChanged(sentence_id id) override { record(3, id); }
     void propertiesChanged(sentence_id id) override { record(5, id); }
 
-    std::vector<Delivery> deliveries()
-    {
+    std::vector<Delivery> deliveries() {
         std::lock_guard<std::mutex> lock(mMutex);
         return mDeliveries;
     }
-    size_t count()
-    {
+    size_t count() {
         std::lock_guard<std::mutex> lock(mMutex);
         return mDeliveries.size();
     }
     // Deliveries to `sid` wait in the listener until release().
-    void hold(uint32_t sid)
-    {
+    void hold(uint32_t sid) {
         std::lock_guard<std::mutex> lock(mMutex);
         mHeldSid = sid;
     }
-    void release()
-    {
+    void release() {
         std::lock_guard<std::mutex> lock(mMutex);
         mHeldSid = 0;
         mCond.notify_all();
     }
-    bool holding()
-    {
+    bool holding() {
         std::lock_guard<std::mutex> lock(mMutex);
         return mWaiting;
     }
     // Text markers interleaved with deliveries, to check what happened first.
-    void mark(const std::string& what)
-    {
+    void mark(const std::string& what) {
         std::lock_guard<std::mutex> lock(mMutex);
         mMarks.push_back(what);
     }
-    std::vector<std::string> marks()
-    {
+    std::vector<std::string> marks() {
         std::lock_guard<std::mutex> lock(mMutex);
         return mMarks;
     }
 
 private:
-    void record(int type, sentence_id id)
-    {
+    void record(int type, sentence_id id) {
         std::unique_lock<std::mutex> lock(mMutex);
         mDeliveries.push_back({type, id.mid, id.sid});
         mMarks.push_back("delivered " + std::to_string(type) + ":" + std::to_string(id.mid));

@@ -7,8 +7,7 @@
 
 #include "kavo_test_support.h"
 
-StdoutCapture::StdoutCapture()
-{
+StdoutCapture::StdoutCapture() {
     char path[] = "/tmp/speech_stdout_XXXXXX";
     int fd = mkstemp(path);
     mPath = path;
@@ -18,16 +17,14 @@ StdoutCapture::StdoutCapture()
     close(fd);
 }
 
-StdoutCapture::~StdoutCapture()
-{
+StdoutCapture::~StdoutCapture() {
     fflush(stdout);
     dup2(mSaved, STDOUT_FILENO);
     close(mSaved);
     unlink(mPath.c_str());
 }
 
-std::string StdoutCapture::text()
-{
+std::string StdoutCapture::text() {
     fflush(stdout);
     return kavo_test::readFile(mPath);
 }

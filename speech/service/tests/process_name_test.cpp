@@ -29,8 +29,7 @@ INSTANTIATE_TEST_SUITE_P(Fields, ParseConnectionStringTest,
                          ::testing::Values(FieldCase{"pid:123;", "pid:", 16, 0, "123"},
                                            FieldCase{"a:1;pid:77;b:2;", "pid:", 16, 0, "77"},
                                            FieldCase{"pid:;", "pid:", 16, 0, ""},
-                                           FieldCase{"pid:123", "pid:", 16, -1, ""},
-                                           FieldCase{"", "pid:", 16, -1, ""},
+                                           FieldCase{"pid:123", "pid:", 16, -1, ""}, FieldCase{"", "pid:", 16, -1, ""},
                                            FieldCase{"pid:123456789012345678;", "pid:", 8, 0, "1234567"}));
 
 TEST(ReadProcessName, ReadsTheNameOfALiveProcessAndNothingOtherwise) {

@@ -41,8 +41,9 @@ TEST_F(MenuTest, SessionDisplaySettingsAndMixerCodesReachTheClient) {
     SpeechTestClient client;
     ASSERT_EQ(client.open(), 0);
     ASSERT_TRUE(type("0\n", "[*0](" + std::to_string(console.pid()) + ")speech_console [1](0) [2](-1)off"));
-    ASSERT_TRUE(type("1\nd\n", "\trate = Norm pitch = Norm\n{IPC setting}\n\tINP port: qtts.cnn.inp.1\n"
-                               "\tOUT port: qtts.cnn.out.1\n"));
+    ASSERT_TRUE(type("1\nd\n",
+                     "\trate = Norm pitch = Norm\n{IPC setting}\n\tINP port: qtts.cnn.inp.1\n"
+                     "\tOUT port: qtts.cnn.out.1\n"));
     // Session setting: rate Fast (notified to both clients), pitch Low (not notified).
     ASSERT_TRUE(type("s\n2\n0\n", "[Setting option]"));
     ASSERT_TRUE(client.waitFor(5, 2, 5s));
@@ -66,11 +67,13 @@ TEST_F(MenuTest, GlobalSettingsApplyWithTheirNotificationsAndRefuseOutOfRange) {
     SpeechTestClient client;
     ASSERT_EQ(client.open(), 0);
     // Five empty answers change nothing.
-    ASSERT_TRUE(type("g\n\n\n\n\n\n", "\tEnable    = True\n\tVerbosity = Low\n\tSpeed     = Norm\n\tPitch     = Norm\n"
-                         "\tVolume     = 32768\n"));
+    ASSERT_TRUE(type("g\n\n\n\n\n\n",
+                     "\tEnable    = True\n\tVerbosity = Low\n\tSpeed     = Norm\n\tPitch     = Norm\n"
+                     "\tVolume     = 32768\n"));
     // Verbosity High, rate Slow, pitch High, volume 40000 refused.
-    ASSERT_TRUE(type("g\n\n1\n0\n2\n40000\n", "\tVerbosity = High\n\tSpeed     = Slow\n\tPitch     = High\n"
-                                              "\tVolume     = 32768\n"));
+    ASSERT_TRUE(type("g\n\n1\n0\n2\n40000\n",
+                     "\tVerbosity = High\n\tSpeed     = Slow\n\tPitch     = High\n"
+                     "\tVolume     = 32768\n"));
     ASSERT_TRUE(type("g\n\n\n\n\n16384\n", "\tVolume     = 16384\n"));
     ASSERT_TRUE(client.waitFor(3, 1, 5s));
     ASSERT_TRUE(client.waitFor(5, 0, 5s));

@@ -18,9 +18,7 @@ const std::string kLong =
     "This sentence is long enough to keep the speaker busy for a few seconds while the test "
     "changes things around it.";
 
-std::string note(int type, int value) {
-    return "note " + std::to_string(type) + " " + std::to_string(value) + "\n";
-}
+std::string note(int type, int value) { return "note " + std::to_string(type) + " " + std::to_string(value) + "\n"; }
 
 class MisfortuneTest : public ::testing::Test {
 protected:
@@ -90,8 +88,7 @@ TEST_F(MisfortuneTest, ThreeKilledClientsFreeTheirSlotsAndDropTheirSpeech) {
         ASSERT_TRUE(c->waitExit(5s));
     }
     // Noticed without anybody asking: their process ended.
-    EXPECT_TRUE(waitFor([&] { return countOccurrences(service.output(), "is gone") == 3; }, 10s))
-        << service.output();
+    EXPECT_TRUE(waitFor([&] { return countOccurrences(service.output(), "is gone") == 3; }, 10s)) << service.output();
     auto newcomer = openClient();
     EXPECT_TRUE(speaks(*newcomer, 7));
 }
@@ -132,8 +129,7 @@ TEST_F(MisfortuneTest, ASecondServiceIsRefusedWhileTheFirstLivesAndTakesOverFrom
     auto second = service.start();
     ASSERT_TRUE(second->waitExit(20s)) << second->output();
     EXPECT_EQ(second->exitCode(), 1);
-    EXPECT_NE(second->output().find("another speech service is running"), std::string::npos)
-        << second->output();
+    EXPECT_NE(second->output().find("another speech service is running"), std::string::npos) << second->output();
     auto client = openClient();
     EXPECT_TRUE(speaks(*client, 1)) << "the first one still serves";
 

@@ -65,11 +65,11 @@ TEST_F(ServiceTest, AReconnectingProcessWhoseEarlierLifeDiedGetsItsSlotBack) {
     auto b = console();
     ASSERT_TRUE(service.waitForOutput("Open connection in:qtts.cnn.inp.1", 5s, at)) << service.output();
     const std::string out = service.output().substr(at);
-    const std::string replaced = "Replace the slot[1][speech_console] from pid(" +
-                                 std::to_string(a->pid()) + ") to pid(" + std::to_string(b->pid()) + ")";
+    const std::string replaced = "Replace the slot[1][speech_console] from pid(" + std::to_string(a->pid()) +
+                                 ") to pid(" + std::to_string(b->pid()) + ")";
     const std::string gone = "Client pid " + std::to_string(a->pid()) + " of slot 1 is gone";
-    EXPECT_TRUE(out.find(replaced) != std::string::npos ||
-                service.output().find(gone) != std::string::npos) << service.output();
+    EXPECT_TRUE(out.find(replaced) != std::string::npos || service.output().find(gone) != std::string::npos)
+        << service.output();
     EXPECT_NE(service.output().find("Close connection"), std::string::npos);
 }
 
@@ -80,8 +80,8 @@ TEST_F(ServiceTest, AClaimedPidOfAnotherProcessIsReplacedByTheSendersOwn) {
     SpeechTestClient impostor;
     ASSERT_EQ(impostor.open("pid:" + std::to_string(a->pid()) + ";"), 0);
     EXPECT_EQ(impostor.field("in"), "qtts.cnn.inp.1");
-    EXPECT_TRUE(service.waitForOutput("Open request claims pid " + std::to_string(a->pid()) +
-                                          ", sender is pid " + std::to_string(getpid()), 5s));
+    EXPECT_TRUE(service.waitForOutput(
+        "Open request claims pid " + std::to_string(a->pid()) + ", sender is pid " + std::to_string(getpid()), 5s));
     EXPECT_EQ(countOccurrences(service.output(), "Replace the slot"), 0u);
 }
 
@@ -92,7 +92,7 @@ TEST_F(ServiceTest, SentencesAreAnsweredInOrderWithOneSayingAndOneSaidEach) {
     ASSERT_EQ(client.silence(2, 120), 0);
     ASSERT_EQ(client.speak(3, "Call #1 or ##now."), 0);
     ASSERT_TRUE(client.waitFor(kSaid, 3, 20s));
-    std::vector<Notification> expected{{0, kSaying, 1}, {1, kSaid, 1}, {0, kSaying, 2},
+    std::vector<Notification> expected{{0, kSaying, 1}, {1, kSaid, 1},   {0, kSaying, 2},
                                        {1, kSaid, 2},   {0, kSaying, 3}, {1, kSaid, 3}};
     EXPECT_EQ(client.notifications(), expected);
     auto wav = kavo_alsa_test::readWav(service.wavPath());
@@ -260,15 +260,14 @@ TEST_P(MalformedRequestTest, IsAnsweredWithoutEffect) {
     EXPECT_TRUE(service.process().running());
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Requests, MalformedRequestTest,
-    ::testing::Values(BadRequest{"ShortSentence", 0, std::string(4, '\1'), 0},
-                      BadRequest{"TextWithoutItsEnd", 0, words(1, 0) + "no end", 0},
-                      BadRequest{"SilenceWithoutLength", 0, words(2, 1), 0},
-                      BadRequest{"UnknownType", 0, words(3, 7) + std::string("x\0", 2), 0},
-                      BadRequest{"ShortCommand", 1, std::string(6, '\0'), 0},
-                      BadRequest{"UnknownCode", 5, words(1, 2), 0}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Requests, MalformedRequestTest,
+                         ::testing::Values(BadRequest{"ShortSentence", 0, std::string(4, '\1'), 0},
+                                           BadRequest{"TextWithoutItsEnd", 0, words(1, 0) + "no end", 0},
+                                           BadRequest{"SilenceWithoutLength", 0, words(2, 1), 0},
+                                           BadRequest{"UnknownType", 0, words(3, 7) + std::string("x\0", 2), 0},
+                                           BadRequest{"ShortCommand", 1, std::string(6, '\0'), 0},
+                                           BadRequest{"UnknownCode", 5, words(1, 2), 0}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(ServiceTest, UnknownCommandIsEchoedAndGetCommandsAnswer) {
     SpeechTestClient client;

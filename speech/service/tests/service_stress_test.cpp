@@ -34,8 +34,8 @@ TEST(ServiceStress, RandomClientsKilledAndReplacedLeaveTheServiceServing) {
         ASSERT_TRUE(lanes[lane]->waitExit(5s));
         ++kills;
         // Restarted under the same name: it takes its old connection's place.
-        int left = static_cast<int>(std::chrono::duration_cast<std::chrono::seconds>(
-                                        end - std::chrono::steady_clock::now()).count());
+        int left = static_cast<int>(
+            std::chrono::duration_cast<std::chrono::seconds>(end - std::chrono::steady_clock::now()).count());
         lanes[lane] = start(lane, std::max(left, 1));
     }
     for (auto& lane : lanes) {

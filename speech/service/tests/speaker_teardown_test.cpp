@@ -20,8 +20,12 @@ TEST(SpeakerTeardown, DestroyWhileSpeakingJoinsEverythingAndClosesThePorts) {
     setenv("ALSA_CONFIG_PATH", env.substr(env.find('=') + 1).c_str(), 1);
     setenv("QTTS_RUNTIME_DIR", dir.file("run").c_str(), 1);
     std::string data = buildDir() + "/share/tts";
-    char* argv[] = {const_cast<char*>("speech_service"), const_cast<char*>("-p"), data.data(),
-                    const_cast<char*>("-a"), const_cast<char*>("kavo_out"), nullptr};
+    char* argv[] = {const_cast<char*>("speech_service"),
+                    const_cast<char*>("-p"),
+                    data.data(),
+                    const_cast<char*>("-a"),
+                    const_cast<char*>("kavo_out"),
+                    nullptr};
     _tts_config config[TTS_CONFIG_COUNT];
     tts_config_init(config);
     ASSERT_EQ(tts_config_parse(config, 5, argv), 0);

@@ -22,8 +22,7 @@ static atomic_int g_close_on = -1;
 
 static void pause_ms(int ms) {
     struct timespec t = {ms / 1000, (long)(ms % 1000) * 1000000L};
-    while (nanosleep(&t, &t) != 0) {
-    }
+    while (nanosleep(&t, &t) != 0) {}
 }
 
 static int on_notification(void* user, unsigned type, int value) {

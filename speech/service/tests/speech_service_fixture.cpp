@@ -7,9 +7,7 @@
 
 using namespace kavo_test;
 
-std::string SpeechServiceUnderTest::ttsDataDir() {
-    return buildDir() + "/share/tts";
-}
+std::string SpeechServiceUnderTest::ttsDataDir() { return buildDir() + "/share/tts"; }
 
 SpeechServiceUnderTest::SpeechServiceUnderTest(int logLevel) {
     mRuntime = mDir.file("run");

@@ -19,9 +19,7 @@ struct Notification {
     unsigned code;  // transaction code
     int32_t type;   // word 0
     int32_t value;  // word 1
-    bool operator==(const Notification& o) const {
-        return code == o.code && type == o.type && value == o.value;
-    }
+    bool operator==(const Notification& o) const { return code == o.code && type == o.type && value == o.value; }
 };
 
 inline std::ostream& operator<<(std::ostream& os, const Notification& n) {
@@ -60,9 +58,7 @@ public:
 private:
     class Port : public TTSConnServer {
     public:
-        Port(const char* name, SpeechTestClient* owner) : TTSConnServer(name), mOwner(owner) {
-            startServing();
-        }
+        Port(const char* name, SpeechTestClient* owner) : TTSConnServer(name), mOwner(owner) { startServing(); }
         ~Port() override { close(); }
         int onTransact(unsigned code, ConnParam& in, ConnParam*, unsigned) override;
 

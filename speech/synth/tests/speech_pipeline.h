@@ -7,15 +7,13 @@
 
 template <class Audio>
 struct SpeechPipeline {
-    SpeechPipeline(Listener* listener, _tts_config* config) : audio(&msg, config), synth(&audio, config)
-    {
+    SpeechPipeline(Listener* listener, _tts_config* config) : audio(&msg, config), synth(&audio, config) {
         msg.setListener(listener);
         msg.Start();
         audio.Start();
         synth.Start();
     }
-    ~SpeechPipeline()
-    {
+    ~SpeechPipeline() {
         synth.stop();
         audio.stop();  // also wakes the synthesis worker waiting for room
         synth.joinThread();

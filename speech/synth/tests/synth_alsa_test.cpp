@@ -17,8 +17,7 @@ using Delivery = RecordingListener::Delivery;
 
 namespace {
 
-TEST(SynthAlsa, SentenceIsPlayedAsSpeechThroughTheTestDevice)
-{
+TEST(SynthAlsa, SentenceIsPlayedAsSpeechThroughTheTestDevice) {
     kavo_test::TempDir dir("synth_alsa");
     kavo_alsa_test::Config cfg;
     kavo_alsa_test::PcmDevice out{"kt_speech", dir.file("out.wav"), dir.file("events.log"), ""};
@@ -51,8 +50,7 @@ TEST(SynthAlsa, SentenceIsPlayedAsSpeechThroughTheTestDevice)
     EXPECT_GT(seconds, 1.5);
     EXPECT_LT(seconds, 6.0);
     int peak = 0;
-    for (int16_t s : wav.samples)
-        peak = std::max(peak, std::abs(static_cast<int>(s)));
+    for (int16_t s : wav.samples) peak = std::max(peak, std::abs(static_cast<int>(s)));
     EXPECT_GT(peak, 3000);
 }
 

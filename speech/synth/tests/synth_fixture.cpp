@@ -4,8 +4,7 @@
 
 using namespace std::chrono_literals;
 
-void SynthFixture::SetUp()
-{
+void SynthFixture::SetUp() {
     tts_config_init(config);
     msg.setListener(&listener);
     msg.Start();
@@ -13,8 +12,7 @@ void SynthFixture::SetUp()
     ASSERT_TRUE(kavo_test::waitFor([&] { return msg.isRunning() && audio.isRunning(); }, 5s));
 }
 
-void SynthFixture::TearDown()
-{
+void SynthFixture::TearDown() {
     audio.releaseWrites();
     if (synth) {
         synth->stop();
@@ -28,14 +26,12 @@ void SynthFixture::TearDown()
     msg.joinThread();
 }
 
-void SynthFixture::startSynth(SynthThread* made)
-{
+void SynthFixture::startSynth(SynthThread* made) {
     synth.reset(made);
     synth->Start();
 }
 
-bool SynthFixture::waitFor(int type, uint32_t sid, uint32_t mid, std::chrono::milliseconds timeout)
-{
+bool SynthFixture::waitFor(int type, uint32_t sid, uint32_t mid, std::chrono::milliseconds timeout) {
     RecordingListener::Delivery want{type, mid, sid};
     return kavo_test::waitFor(
         [&] {
@@ -45,8 +41,7 @@ bool SynthFixture::waitFor(int type, uint32_t sid, uint32_t mid, std::chrono::mi
         timeout);
 }
 
-size_t SynthFixture::samplesOf(uint32_t sid)
-{
+size_t SynthFixture::samplesOf(uint32_t sid) {
     auto all = audio.sids();
     return static_cast<size_t>(std::count(all.begin(), all.end(), sid));
 }

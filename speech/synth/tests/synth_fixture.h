@@ -21,8 +21,7 @@ inline sentence_id sid_mid(uint32_t sid, uint32_t mid) { return sentence_id{mid,
 class SidRecordingAudio : public FakeAudioThread {
 public:
     using FakeAudioThread::FakeAudioThread;
-    int device_write(const void* samples, int count, int* status) override
-    {
+    int device_write(const void* samples, int count, int* status) override {
         {
             std::lock_guard<std::mutex> lock(mLog);
             mSids.insert(mSids.end(), count, mCurMID.load());
@@ -30,8 +29,7 @@ public:
         return FakeAudioThread::device_write(samples, count, status);
     }
     // Client of every sample written so far.
-    std::vector<uint32_t> sids()
-    {
+    std::vector<uint32_t> sids() {
         std::lock_guard<std::mutex> lock(mLog);
         return mSids;
     }

@@ -20,11 +20,9 @@ namespace {
 
 const char* kSentence = "The quick brown fox jumps over the lazy dog.";
 
-std::string longText()
-{
+std::string longText() {
     std::string text;
-    for (int i = 0; i < 20; ++i)
-        text += "This sentence is one of many that make a long text for the engine to read. ";
+    for (int i = 0; i < 20; ++i) text += "This sentence is one of many that make a long text for the engine to read. ";
     return text;
 }
 
@@ -33,18 +31,15 @@ std::string longText()
 class HeldEngine : public SynthThread {
 public:
     static constexpr int kBlock = 800;
-    explicit HeldEngine(AudioThread* audio) : SynthThread("TestSynth", audio)
-    {
+    explicit HeldEngine(AudioThread* audio) : SynthThread("TestSynth", audio) {
         mPcm.mSamples.assign(kBlock, 1000);
         mPcm.mSampleRate = 16000;
     }
-    int tts_synthText(const char* text, sentence_id id) override
-    {
+    int tts_synthText(const char* text, sentence_id id) override {
         std::unique_lock<std::mutex> lock(mLock);
         mTexts.push_back(text);
         lock.unlock();
-        if (*text == '\0')
-            return 0;
+        if (*text == '\0') return 0;
         tts_procData(mPcm, kBlock * 2, id);
         lock.lock();
         mInside = true;
@@ -52,35 +47,29 @@ public:
         mCond.wait(lock, [&] { return !mHold; });
         mInside = false;
         lock.unlock();
-        for (int i = 0; i < 3; ++i)
-            tts_procData(mPcm, kBlock * 2, id);
+        for (int i = 0; i < 3; ++i) tts_procData(mPcm, kBlock * 2, id);
         lock.lock();
         mEvents.push_back("synth end");
         return 0;
     }
-    void hold(bool on)
-    {
+    void hold(bool on) {
         std::lock_guard<std::mutex> lock(mLock);
         mHold = on;
         mCond.notify_all();
     }
-    bool inside()
-    {
+    bool inside() {
         std::lock_guard<std::mutex> lock(mLock);
         return mInside;
     }
-    void event(const std::string& what)
-    {
+    void event(const std::string& what) {
         std::lock_guard<std::mutex> lock(mLock);
         mEvents.push_back(what);
     }
-    std::vector<std::string> events()
-    {
+    std::vector<std::string> events() {
         std::lock_guard<std::mutex> lock(mLock);
         return mEvents;
     }
-    std::vector<std::string> texts()
-    {
+    std::vector<std::string> texts() {
         std::lock_guard<std::mutex> lock(mLock);
         return mTexts;
     }
@@ -94,22 +83,19 @@ private:
 
 class SynthThreadTest : public SynthFixture {
 protected:
-    VTSynthThread* startVT()
-    {
+    VTSynthThread* startVT() {
         config[TTS_CONFIG_TTS_DATA].value.text = mDataDir.c_str();
         auto* vt = new VTSynthThread(&audio, config);
         startSynth(vt);
         return vt;
     }
-    HeldEngine* startHeld()
-    {
+    HeldEngine* startHeld() {
         auto* engine = new HeldEngine(&audio);
         startSynth(engine);
         return engine;
     }
     // Samples of sid written for one sentence said at the given speed.
-    size_t spokenAt(_QTTS_SPEED speed, uint32_t mid)
-    {
+    size_t spokenAt(_QTTS_SPEED speed, uint32_t mid) {
         synth->rate(speed);
         synth->say("pico", kSentence, sid_mid(7, mid));
         EXPECT_TRUE(waitFor(SAID, 7, mid));
@@ -119,8 +105,7 @@ protected:
     }
     // Whether the worker ends within the time (one that never ends hangs the test until
     // CTest's timeout).
-    bool joinsWithin(std::chrono::milliseconds timeout)
-    {
+    bool joinsWithin(std::chrono::milliseconds timeout) {
         std::atomic<bool> joined{false};
         std::thread joiner([&] {
             synth->joinThread();
@@ -133,8 +118,7 @@ protected:
     size_t mSpokenSoFar = 0;
 };
 
-TEST_F(SynthThreadTest, SentenceIsSpokenAt16kHzAndReportedToTheListener)
-{
+TEST_F(SynthThreadTest, SentenceIsSpokenAt16kHzAndReportedToTheListener) {
     startVT();
     synth->say("pico", "Hello world, this is a test of the speech service.", sid_mid(7, 1));
     ASSERT_TRUE(waitFor(SAID, 7, 1));
@@ -145,15 +129,12 @@ TEST_F(SynthThreadTest, SentenceIsSpokenAt16kHzAndReportedToTheListener)
     EXPECT_GT(seconds, 1.5);
     EXPECT_LT(seconds, 6.0);
     int peak = 0;
-    for (int16_t s : pcm)
-        peak = std::max(peak, std::abs(static_cast<int>(s)));
+    for (int16_t s : pcm) peak = std::max(peak, std::abs(static_cast<int>(s)));
     EXPECT_GT(peak, 3000);
-    for (const auto& chunk : audio.written())
-        EXPECT_LE(chunk.size(), 1024u);
+    for (const auto& chunk : audio.written()) EXPECT_LE(chunk.size(), 1024u);
 }
 
-TEST_F(SynthThreadTest, FastSpeechIsShorterAndSlowSpeechLonger)
-{
+TEST_F(SynthThreadTest, FastSpeechIsShorterAndSlowSpeechLonger) {
     startVT();
     size_t normal = spokenAt(QTTS_SPEED_NORMAL, 1);
     size_t fast = spokenAt(QTTS_SPEED_FAST, 2);
@@ -162,13 +143,11 @@ TEST_F(SynthThreadTest, FastSpeechIsShorterAndSlowSpeechLonger)
     EXPECT_GT(slow, normal * 1.2);
 }
 
-TEST_F(SynthThreadTest, TheKitFindsTheExportedTextRewrite)
-{
+TEST_F(SynthThreadTest, TheKitFindsTheExportedTextRewrite) {
     EXPECT_EQ(reinterpret_cast<void*>(&ProcHashTag), dlsym(RTLD_DEFAULT, "ProcHashTag"));
 }
 
-TEST_F(SynthThreadTest, QueuedTextIsRewrittenAndHandedOverInOrder)
-{
+TEST_F(SynthThreadTest, QueuedTextIsRewrittenAndHandedOverInOrder) {
     HeldEngine* engine = startHeld();
     synth->say("pico", "Call #1 or ##now", sid_mid(7, 1));
     synth->silence(300, sid_mid(7, 2));
@@ -176,13 +155,13 @@ TEST_F(SynthThreadTest, QueuedTextIsRewrittenAndHandedOverInOrder)
     synth->say("pico", "last", sid_mid(7, 4));
     ASSERT_TRUE(waitFor(SAID, 7, 4));
     EXPECT_EQ((std::vector<std::string>{"Call #1 or hashnow", "", "last"}), engine->texts());
-    EXPECT_EQ((std::vector<Delivery>{{SAYING, 1, 7}, {SAID, 1, 7}, {SAYING, 2, 7}, {SAID, 2, 7},
-                                     {SAID, 3, 7}, {SAYING, 4, 7}, {SAID, 4, 7}}),
-              listener.deliveries());
+    EXPECT_EQ(
+        (std::vector<Delivery>{
+            {SAYING, 1, 7}, {SAID, 1, 7}, {SAYING, 2, 7}, {SAID, 2, 7}, {SAID, 3, 7}, {SAYING, 4, 7}, {SAID, 4, 7}}),
+        listener.deliveries());
 }
 
-TEST_F(SynthThreadTest, FlushTakesEffectInOrderBehindQueuedSentences)
-{
+TEST_F(SynthThreadTest, FlushTakesEffectInOrderBehindQueuedSentences) {
     startVT();
     audio.holdWrites();
     synth->say("pico", kSentence, sid_mid(7, 1));
@@ -203,15 +182,13 @@ TEST_F(SynthThreadTest, FlushTakesEffectInOrderBehindQueuedSentences)
     auto d = listener.deliveries();
     auto at = [&](Delivery what) { return std::find(d.begin(), d.end(), what) - d.begin(); };
     EXPECT_EQ(0, at({SAYING, 1, 7}));
-    for (uint32_t mid : {1u, 2u, 3u})
-        EXPECT_LT(at({SAID, mid, 7}), at({STOPPED, 9, 7})) << mid;
+    for (uint32_t mid : {1u, 2u, 3u}) EXPECT_LT(at({SAID, mid, 7}), at({STOPPED, 9, 7})) << mid;
     // The sentence after the flush is announced and played after it.
     auto lastSaying10 = d.rend() - std::find(d.rbegin(), d.rend(), Delivery{SAYING, 10, 7}) - 1;
     EXPECT_GT(lastSaying10, at({STOPPED, 9, 7}));
 }
 
-TEST_F(SynthThreadTest, RemovalOfTheClientBeingSynthesisedWaitsForItsHandOver)
-{
+TEST_F(SynthThreadTest, RemovalOfTheClientBeingSynthesisedWaitsForItsHandOver) {
     HeldEngine* engine = startHeld();
     engine->hold(true);
     synth->say("pico", "first client", sid_mid(5, 1));
@@ -239,12 +216,10 @@ TEST_F(SynthThreadTest, RemovalOfTheClientBeingSynthesisedWaitsForItsHandOver)
     // client's queued sentence and its finish never did.
     EXPECT_EQ(static_cast<size_t>(HeldEngine::kBlock), samplesOf(5));
     EXPECT_EQ((std::vector<std::string>{"first client", "second client"}), engine->texts());
-    for (const Delivery& d : listener.deliveries())
-        EXPECT_FALSE(d.sid == 5 && d.type == SAID) << d.mid;
+    for (const Delivery& d : listener.deliveries()) EXPECT_FALSE(d.sid == 5 && d.type == SAID) << d.mid;
 }
 
-TEST_F(SynthThreadTest, RemovalDuringRealSpeechLetsNoMoreOfThatClientThrough)
-{
+TEST_F(SynthThreadTest, RemovalDuringRealSpeechLetsNoMoreOfThatClientThrough) {
     startVT();
     audio.holdWrites();
     synth->say("pico", longText().c_str(), sid_mid(5, 1));
@@ -263,8 +238,7 @@ TEST_F(SynthThreadTest, RemovalDuringRealSpeechLetsNoMoreOfThatClientThrough)
     EXPECT_GT(std::count(sids.begin() + mark, sids.end(), 6u), 16000);
 }
 
-TEST_F(SynthThreadTest, RemovalOfAnIdleClientChangesNothing)
-{
+TEST_F(SynthThreadTest, RemovalOfAnIdleClientChangesNothing) {
     HeldEngine* engine = startHeld();
     engine->hold(true);
     synth->say("pico", "busy", sid_mid(5, 1));
@@ -276,26 +250,22 @@ TEST_F(SynthThreadTest, RemovalOfAnIdleClientChangesNothing)
     EXPECT_EQ((std::vector<std::string>{"busy", "queued"}), engine->texts());
 }
 
-TEST_F(SynthThreadTest, StopEndsAnIdleWorker)
-{
+TEST_F(SynthThreadTest, StopEndsAnIdleWorker) {
     startVT();
     synth->stop();
     EXPECT_TRUE(joinsWithin(10s));
 }
 
-TEST_F(SynthThreadTest, StopOnABusyWorkerHandsOnTheRestAndEnds)
-{
+TEST_F(SynthThreadTest, StopOnABusyWorkerHandsOnTheRestAndEnds) {
     HeldEngine* engine = startHeld();
     engine->hold(true);
-    for (uint32_t mid = 1; mid <= 3; ++mid)
-        synth->say("pico", "sentence", sid_mid(7, mid));
+    for (uint32_t mid = 1; mid <= 3; ++mid) synth->say("pico", "sentence", sid_mid(7, mid));
     ASSERT_TRUE(kavo_test::waitFor([&] { return engine->inside(); }, 5s));
     synth->stop();
     engine->hold(false);
     EXPECT_TRUE(joinsWithin(10s));
     // The queued sentences were handed on (their finishes reach the clients) before the end.
-    for (uint32_t mid = 1; mid <= 3; ++mid)
-        EXPECT_TRUE(waitFor(SAID, 7, mid)) << mid;
+    for (uint32_t mid = 1; mid <= 3; ++mid) EXPECT_TRUE(waitFor(SAID, 7, mid)) << mid;
     // The stop entry has no client, so nothing of it reaches the engine.
     EXPECT_EQ((std::vector<std::string>{"sentence", "sentence", "sentence"}), engine->texts());
 }
@@ -313,8 +283,7 @@ void PrintTo(const LoadFailure& c, std::ostream* os) { *os << c.name; }
 
 class SynthLoadFailureTest : public SynthThreadTest, public ::testing::WithParamInterface<LoadFailure> {};
 
-TEST_P(SynthLoadFailureTest, FailureIsLoggedAndSentencesStillEndWithSaid)
-{
+TEST_P(SynthLoadFailureTest, FailureIsLoggedAndSentencesStillEndWithSaid) {
     kavo_test::TempDir data("ttsdata");
     if (GetParam().pathFile == kNoDataPath) {
         config[TTS_CONFIG_TTS_DATA].value.text = nullptr;
@@ -337,15 +306,15 @@ TEST_P(SynthLoadFailureTest, FailureIsLoggedAndSentencesStillEndWithSaid)
 
 INSTANTIATE_TEST_SUITE_P(
     Synth, SynthLoadFailureTest,
-    ::testing::Values(
-        LoadFailure{"NoDataPath", kNoDataPath, "Load Engine error = [-3] no TTS data path given"},
-        LoadFailure{"NoPathFile", nullptr, "fail to dlopen, path file missing or malformed"},
-        LoadFailure{"BadPathFile", "voice = paul\n", "fail to dlopen, path file missing or malformed"},
-        LoadFailure{"VoiceNotInstalled", "voice = ana f16 pt-br\n", "fail to dlopen, voice paul/m16 not installed"},
-        LoadFailure{"EngineDataMissing", "engine_data = nowhere\nvoice = paul m16 en-us\n",
-                    "Load Engine error = [-4] engine data could not be loaded"},
-        LoadFailure{"EngineVoiceMissing", "voice = paul m16 xx-nowhere\n",
-                    "Load Engine error = [-5] the engine has no such voice"}),
+    ::testing::Values(LoadFailure{"NoDataPath", kNoDataPath, "Load Engine error = [-3] no TTS data path given"},
+                      LoadFailure{"NoPathFile", nullptr, "fail to dlopen, path file missing or malformed"},
+                      LoadFailure{"BadPathFile", "voice = paul\n", "fail to dlopen, path file missing or malformed"},
+                      LoadFailure{"VoiceNotInstalled", "voice = ana f16 pt-br\n",
+                                  "fail to dlopen, voice paul/m16 not installed"},
+                      LoadFailure{"EngineDataMissing", "engine_data = nowhere\nvoice = paul m16 en-us\n",
+                                  "Load Engine error = [-4] engine data could not be loaded"},
+                      LoadFailure{"EngineVoiceMissing", "voice = paul m16 xx-nowhere\n",
+                                  "Load Engine error = [-5] the engine has no such voice"}),
     [](const ::testing::TestParamInfo<LoadFailure>& info) { return info.param.name; });
 
 }  // namespace

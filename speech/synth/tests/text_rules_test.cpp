@@ -65,20 +65,20 @@ std::string withBreaksAt(std::string text, std::initializer_list<size_t> spacesF
     return text + ". ";
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Engine, PreprocessTest,
-    ::testing::Values(
-        // The first space past 200 is at 209; shifted by that break, the first past 400 is
-        // the original 409 (now at 410).
-        Preprocess{"LongTextGetsBreaksEvery200", words45(), withBreaksAt(words45(), {409, 209}),
-                   withBreaksAt(words45(), {409, 209})},
-        Preprocess{"FullStopAnywhereKeepsText", words45() + ".", words45() + ".", words45() + "."},
-        Preprocess{"ShortTextGetsFinalStop", "Hello there", "Hello there. ", "Hello there. "},
-        Preprocess{"HashBeforeDigitIsNumber", "Room #5", "Room #5. ", "Room  number 5. "},
-        Preprocess{"HashBeforeSpaceEndOrAt", "a # b.#@c #", "a # b.#@c #", "a  hash  b. hash @c  hash "},
-        Preprocess{"HashBeforeLetterIsHashTag", "#news", "#news. ", " hash tag news. "},
-        Preprocess{"Empty", "", ". ", ". "}),
-    [](const ::testing::TestParamInfo<Preprocess>& info) { return info.param.name; });
+INSTANTIATE_TEST_SUITE_P(Engine, PreprocessTest,
+                         ::testing::Values(
+                             // The first space past 200 is at 209; shifted by that break, the first past 400 is
+                             // the original 409 (now at 410).
+                             Preprocess{"LongTextGetsBreaksEvery200", words45(), withBreaksAt(words45(), {409, 209}),
+                                        withBreaksAt(words45(), {409, 209})},
+                             Preprocess{"FullStopAnywhereKeepsText", words45() + ".", words45() + ".", words45() + "."},
+                             Preprocess{"ShortTextGetsFinalStop", "Hello there", "Hello there. ", "Hello there. "},
+                             Preprocess{"HashBeforeDigitIsNumber", "Room #5", "Room #5. ", "Room  number 5. "},
+                             Preprocess{"HashBeforeSpaceEndOrAt", "a # b.#@c #", "a # b.#@c #",
+                                        "a  hash  b. hash @c  hash "},
+                             Preprocess{"HashBeforeLetterIsHashTag", "#news", "#news. ", " hash tag news. "},
+                             Preprocess{"Empty", "", ". ", ". "}),
+                         [](const ::testing::TestParamInfo<Preprocess>& info) { return info.param.name; });
 
 TEST(Preprocess, NullTextGivesNull) {
     EXPECT_EQ(nullptr, AddPunctuation(nullptr));

@@ -17,8 +17,7 @@
 #define CALLS_LOG "/fake/calls.log"
 #define LOGCAT_STALL "/fake/logcat.stall"
 
-static void append_escaped(char* out, size_t size, size_t* used, const char* text)
-{
+static void append_escaped(char* out, size_t size, size_t* used, const char* text) {
     for (const char* p = text; *p != '\0' && *used + 3 < size; p++) {
         if (*p == '\\' || *p == '\t' || *p == '\n') {
             out[(*used)++] = '\\';
@@ -29,8 +28,7 @@ static void append_escaped(char* out, size_t size, size_t* used, const char* tex
     }
 }
 
-static void record_call(const char* role, int argc, char** argv)
-{
+static void record_call(const char* role, int argc, char** argv) {
     char line[8192];
     size_t used = 0;
     append_escaped(line, sizeof(line), &used, role);
@@ -47,30 +45,23 @@ static void record_call(const char* role, int argc, char** argv)
     }
 }
 
-static void die_with_parent(void)
-{
+static void die_with_parent(void) {
     prctl(PR_SET_PDEATHSIG, SIGKILL);
-    if (getppid() == 1) {
-        _exit(0);
-    }
+    if (getppid() == 1) { _exit(0); }
 }
 
-static void pause_ms(long ms)
-{
+static void pause_ms(long ms) {
     struct timespec ts = {ms / 1000, (ms % 1000) * 1000000L};
-    while (nanosleep(&ts, &ts) != 0 && errno == EINTR) {
-    }
+    while (nanosleep(&ts, &ts) != 0 && errno == EINTR) {}
 }
 
-static long file_size(const char* path)
-{
+static long file_size(const char* path) {
     struct stat st;
     return stat(path, &st) == 0 ? (long)st.st_size : -1;
 }
 
 /* logcat's own rotation: file -> file.1 -> ... -> file.<count>. */
-static void rotate(const char* file, int count)
-{
+static void rotate(const char* file, int count) {
     char from[4096], to[4096];
     for (int i = count - 1; i >= 1; i--) {
         snprintf(from, sizeof(from), "%s.%d", file, i);
@@ -81,8 +72,7 @@ static void rotate(const char* file, int count)
     rename(file, to);
 }
 
-static int run_logcat(int argc, char** argv)
-{
+static int run_logcat(int argc, char** argv) {
     const char* file = NULL;
     const char* format = "brief";
     const char* filter = "";
@@ -112,48 +102,35 @@ static int run_logcat(int argc, char** argv)
     for (unsigned long n = 1;; n++) {
         if (access(LOGCAT_STALL, F_OK) != 0) {
             int fd = file ? open(file, O_WRONLY | O_CREAT | O_APPEND, 0644) : dup(1);
-            if (fd < 0) {
-                return 1;
-            }
+            if (fd < 0) { return 1; }
             char line[512];
-            int len = snprintf(line, sizeof(line), "[%s] %5d %5d I fake%s: line %lu filter='%s'\n",
-                               format, (int)getpid(), (int)getpid(), kernel ? "+kernel" : "", n,
-                               filter);
+            int len = snprintf(line, sizeof(line), "[%s] %5d %5d I fake%s: line %lu filter='%s'\n", format,
+                               (int)getpid(), (int)getpid(), kernel ? "+kernel" : "", n, filter);
             ssize_t ignored = write(fd, line, (size_t)len);
             (void)ignored;
             close(fd);
-            if (file && rotate_kb > 0 && file_size(file) >= rotate_kb * 1024) {
-                rotate(file, rotate_count);
-            }
+            if (file && rotate_kb > 0 && file_size(file) >= rotate_kb * 1024) { rotate(file, rotate_count); }
         } else if (file) {
             close(open(file, O_WRONLY | O_CREAT | O_APPEND, 0644)); /* logcat creates its file */
         }
         pause_ms(100);
-        if (getppid() == 1) {
-            return 0;
-        }
+        if (getppid() == 1) { return 0; }
     }
 }
 
-static int run_netinfocap(int argc, char** argv)
-{
+static int run_netinfocap(int argc, char** argv) {
     (void)argc;
     (void)argv;
     die_with_parent();
     for (;;) {
         pause_ms(200);
-        if (getppid() == 1) {
-            return 0;
-        }
+        if (getppid() == 1) { return 0; }
     }
 }
 
 /* busybox: run the named tool from the host's read-only /usr/bin with the same arguments. */
-static int run_busybox(int argc, char** argv)
-{
-    if (argc < 2) {
-        return 1;
-    }
+static int run_busybox(int argc, char** argv) {
+    if (argc < 2) { return 1; }
     char path[256];
     snprintf(path, sizeof(path), "/usr/bin/%s", argv[1]);
     execv(path, argv + 1);
@@ -161,42 +138,28 @@ static int run_busybox(int argc, char** argv)
 }
 
 /* A test makes a role fail by writing its exit status into /fake/fail.<role>. */
-static int wanted_failure(const char* role)
-{
+static int wanted_failure(const char* role) {
     char path[256], text[16] = "";
     snprintf(path, sizeof(path), "/fake/fail.%s", role);
     FILE* file = fopen(path, "r");
-    if (file == NULL) {
-        return 0;
-    }
-    if (fgets(text, sizeof(text), file) == NULL) {
-        text[0] = '\0';
-    }
+    if (file == NULL) { return 0; }
+    if (fgets(text, sizeof(text), file) == NULL) { text[0] = '\0'; }
     fclose(file);
     return atoi(text);
 }
 
-int main(int argc, char** argv)
-{
+int main(int argc, char** argv) {
     const char* role = strrchr(argv[0], '/') ? strrchr(argv[0], '/') + 1 : argv[0];
     record_call(role, argc, argv);
     int failure = wanted_failure(role);
-    if (failure != 0) {
-        return failure;
-    }
-    if (strcmp(role, "logcat") == 0) {
-        return run_logcat(argc, argv);
-    }
-    if (strcmp(role, "netinfocap") == 0) {
-        return run_netinfocap(argc, argv);
-    }
+    if (failure != 0) { return failure; }
+    if (strcmp(role, "logcat") == 0) { return run_logcat(argc, argv); }
+    if (strcmp(role, "netinfocap") == 0) { return run_netinfocap(argc, argv); }
     if (strcmp(role, "dmesg") == 0) {
         printf("[    0.000000] fake kernel: snapshot for pid %d\n", (int)getpid());
         return 0;
     }
-    if (strcmp(role, "busybox") == 0 || strcmp(role, "toybox") == 0) {
-        return run_busybox(argc, argv);
-    }
+    if (strcmp(role, "busybox") == 0 || strcmp(role, "toybox") == 0) { return run_busybox(argc, argv); }
     if (strcmp(role, "voziriruduruz") == 0) {
         die_with_parent();
         pause();

@@ -45,8 +45,7 @@ size_t countCalls(const LogScene& scene, const Call& expected) {
 }
 
 std::string littleEndian(uint32_t v) {
-    return std::string{char(v & 0xff), char((v >> 8) & 0xff), char((v >> 16) & 0xff),
-                       char((v >> 24) & 0xff)};
+    return std::string{char(v & 0xff), char((v >> 8) & 0xff), char((v >> 16) & 0xff), char((v >> 24) & 0xff)};
 }
 
 }  // namespace
@@ -54,14 +53,14 @@ std::string littleEndian(uint32_t v) {
 TEST(LogCollectorCli, HelpPrintsUsageAndExits) {
     RunResult r = run({binPath("log_collector"), "--help"}, "", 10s);
     EXPECT_EQ(r.exitCode, 0);
-    EXPECT_EQ(r.out,
-              "Usage: " + binPath("log_collector") + " [options] [filterspecs]\n"
-              "options include:\n"
-              " -k    whether the platform support loging kernel message\n"
-              " -D    whether kavotvservice should set driver log path to driver by using zarniki\n"
-              " -t \t<module-names>    modules set to be trace level, separate by '/'\n"
-              " -d \t<module-names>    modules set to be debug level, separate by '/'\n"
-              " -i \t<module-names>    modules set to be info level, separate by '/'\n\n");
+    EXPECT_EQ(r.out, "Usage: " + binPath("log_collector") +
+                         " [options] [filterspecs]\n"
+                         "options include:\n"
+                         " -k    whether the platform support loging kernel message\n"
+                         " -D    whether kavotvservice should set driver log path to driver by using zarniki\n"
+                         " -t \t<module-names>    modules set to be trace level, separate by '/'\n"
+                         " -d \t<module-names>    modules set to be debug level, separate by '/'\n"
+                         " -i \t<module-names>    modules set to be info level, separate by '/'\n\n");
 }
 
 // A prepared stick from insertion to pull-out on an Android platform with the default
@@ -76,8 +75,7 @@ TEST(LogCollectorLoop, StickLifecycleStopChangeAndPullOut) {
     LogScene scene;
     scene.seedStandardFakes();
     scene.seedFile("system/bin/sh", "");  // marks an Android platform
-    scene.seedFile("userdata/runingtime.bin",
-                   littleEndian(31536000 + 2592000 + 86400 + 3600 + 60 + 1));
+    scene.seedFile("userdata/runingtime.bin", littleEndian(31536000 + 2592000 + 86400 + 3600 + 60 + 1));
     scene.seedFile("mnt/usb/nomark/kavolog/kavolog_0001_20200101_1200.txt", "old\n");
     scene.seedFile("mnt/usb/A/kavolog.txt", "");
     scene.seedFile("mnt/usb/A/kavolog/kavolog_0003_20200101_1200.txt", "old\n");
@@ -95,9 +93,13 @@ TEST(LogCollectorLoop, StickLifecycleStopChangeAndPullOut) {
     size_t at = scene.waitOutput("current_cat_kmsg_pid", kPass);
     ASSERT_NE(at, std::string::npos) << scene.process().output();
     std::string out = scene.process().output();
-    EXPECT_NE(out.find("{LOGOUT:00534} <INF> log_set_logcat_cmd_str : logcat_cmd_str = /tvos/bin/logcat\n"), std::string::npos);
-    EXPECT_NE(out.find("{LOGOUT:00548} <INF> log_set_zarniki_cmd_str : zarniki_cmd_str = /tvos/bin/zarniki\n"), std::string::npos);
-    EXPECT_NE(out.find("{LOGOUT:00519} <INF> log_get_netinfo_tool_path : netinfo_tool_path = /midbase/base/netinfocap\n"), std::string::npos);
+    EXPECT_NE(out.find("{LOGOUT:00534} <INF> log_set_logcat_cmd_str : logcat_cmd_str = /tvos/bin/logcat\n"),
+              std::string::npos);
+    EXPECT_NE(out.find("{LOGOUT:00548} <INF> log_set_zarniki_cmd_str : zarniki_cmd_str = /tvos/bin/zarniki\n"),
+              std::string::npos);
+    EXPECT_NE(
+        out.find("{LOGOUT:00519} <INF> log_get_netinfo_tool_path : netinfo_tool_path = /midbase/base/netinfocap\n"),
+        std::string::npos);
     EXPECT_EQ(scene.count("{LOGOUT:01456} <INF> main : detect an usb device\n"), 1u);
     const std::string dirA = "mnt/usb/A/kavolog/";
     std::string log4 = waitLogFile(scene, dirA, 4, false);
@@ -115,12 +117,18 @@ TEST(LogCollectorLoop, StickLifecycleStopChangeAndPullOut) {
     EXPECT_TRUE(pos != logcatCalls.end() && *(pos + 1) == logcatRuns(scene)[0]);
     EXPECT_TRUE(scene.waitCalls("logcat", 3, kPass));  // -G runs detached
     EXPECT_EQ(countCalls(scene, {"logcat", "-G", "5M"}), 1u);
-    EXPECT_EQ(scene.calls("zarniki"),
-              std::vector<Call>({{"zarniki", "log.debug.all"}, {"zarniki", "log.trace.m1"},
-                                 {"zarniki", "log.trace."}, {"zarniki", "log.trace.m2"},
-                                 {"zarniki", "log.info.x/y"}}));
+    EXPECT_EQ(scene.calls("zarniki"), std::vector<Call>({{"zarniki", "log.debug.all"},
+                                                         {"zarniki", "log.trace.m1"},
+                                                         {"zarniki", "log.trace."},
+                                                         {"zarniki", "log.trace.m2"},
+                                                         {"zarniki", "log.info.x/y"}}));
     EXPECT_EQ(scene.calls("netinfocap"), std::vector<Call>({{"netinfocap", "-u", "/mnt/usb/A/", "-a", "-C"}}));
-    EXPECT_TRUE(waitFor([&] { return readFile(scene.path(dirA + waitLogFile(scene, dirA, 4, true))).find("fake kernel") != std::string::npos; }, kPass));
+    EXPECT_TRUE(waitFor(
+        [&] {
+            return readFile(scene.path(dirA + waitLogFile(scene, dirA, 4, true))).find("fake kernel") !=
+                   std::string::npos;
+        },
+        kPass));
     EXPECT_TRUE(waitFor([&] { return scene.exists(dirA + "1Y_1M_1D_1H_1m_1S.runtime"); }, kPass));
     EXPECT_FALSE(scene.exists(dirA + "old.runtime"));
     EXPECT_FALSE(scene.exists(dirA + "stoped"));
@@ -132,7 +140,8 @@ TEST(LogCollectorLoop, StickLifecycleStopChangeAndPullOut) {
     // A link named "stoped" pointing out of the stick must not carry "stop" away with it.
     ASSERT_EQ(symlink("/tmp", scene.path(dirA + "stoped").c_str()), 0);
     scene.write(dirA + "stop", "");
-    at = scene.waitOutput("{LOGOUT:01087} <INF> log_finish_current_job : changed file name from stop to stoped\n", 2 * kPass, at);
+    at = scene.waitOutput("{LOGOUT:01087} <INF> log_finish_current_job : changed file name from stop to stoped\n",
+                          2 * kPass, at);
     ASSERT_NE(at, std::string::npos);
     struct stat st;
     EXPECT_TRUE(lstat(scene.path(dirA + "stoped").c_str(), &st) == 0 && S_ISREG(st.st_mode));
@@ -170,15 +179,18 @@ TEST(LogCollectorLoop, StickLifecycleStopChangeAndPullOut) {
     EXPECT_EQ(countCalls(scene, {"zarniki", "log.info.all"}), 1u);
     // The new logcat, netinfocap and dmesg; the old ones were reaped.
     EXPECT_TRUE(waitFor([&] { return scene.children(false).size() == 3; }, kPass));
-    EXPECT_LE(scene.children(true).size(), 1u);   // dmesg ends by itself
+    EXPECT_LE(scene.children(true).size(), 1u);  // dmesg ends by itself
 
     // Pull-out.
     ASSERT_EQ(rename(scene.path("mnt/usb/B").c_str(), scene.path("mnt/usb_next/B").c_str()), 0);
     at = scene.waitOutput("{LOGOUT:01346} <INF> main : detect pull out usb\n", 2 * kPass, at);
     ASSERT_NE(at, std::string::npos);
-    EXPECT_TRUE(waitFor([&] { return countCalls(scene, {"logcat", "-P", "~!"}) == 2 &&
-                                     countCalls(scene, {"zarniki", "log.info.all"}) == 2 &&
-                                     scene.children(false).empty(); }, kPass));
+    EXPECT_TRUE(waitFor(
+        [&] {
+            return countCalls(scene, {"logcat", "-P", "~!"}) == 2 &&
+                   countCalls(scene, {"zarniki", "log.info.all"}) == 2 && scene.children(false).empty();
+        },
+        kPass));
 }
 
 // Options the program cannot use: getopt's diagnostic and message 872, then it runs on.
@@ -227,7 +239,10 @@ TEST(LogCollectorLoop, StickNamedByItsUuidIsCollected) {
     ASSERT_FALSE(kmsg.empty()) << scene.process().output();
     EXPECT_NE(scene.process().output().find("current_kmsg_file = /" + dir + kmsg + "\n"), std::string::npos);
     // Said once, not at every pass.
-    EXPECT_EQ(scene.count("{LOGOUT:01010} <ERR> log_stick_path_fits : stick directory name too long (80 characters), skipped: /mnt/usb/" + tooLong + "\n"), 1u)
+    EXPECT_EQ(scene.count("{LOGOUT:01010} <ERR> log_stick_path_fits : stick directory name too long (80 characters), "
+                          "skipped: /mnt/usb/" +
+                          tooLong + "\n"),
+              1u)
         << scene.process().output();
     EXPECT_FALSE(scene.exists("mnt/usb/" + tooLong + "/kavolog"));
 }
@@ -262,13 +277,17 @@ TEST(LogCollectorLoop, WaitsForUsbStorageUnlessSkipped) {
     EXPECT_EQ(scene.waitOutput("{LOGOUT:01456}", 7s), std::string::npos);
     EXPECT_TRUE(scene.calls("logcat").empty());
     scene.write("proc/scsi/usb-storage/1", "");
-    EXPECT_NE(scene.waitOutput("{LOGOUT:01456} <INF> main : detect an usb device\n", kPass),
-              std::string::npos);
+    EXPECT_NE(scene.waitOutput("{LOGOUT:01456} <INF> main : detect an usb device\n", kPass), std::string::npos);
     // Failed commands are reported with their exit status, and collection goes on.
-    EXPECT_NE(scene.waitOutput("{LOGOUT:01286} <ERR> log_set_logd_switch_on_android_platform set switch ON ret = 32512 WIFEXITED = 1 WEXITSTATUS = 127\n"
-                               "{LOGOUT:01288} <INF> log_set_logd_switch_on_android_platform set switch ON ret = 32512\n", kPass),
-              std::string::npos);
-    EXPECT_NE(scene.waitOutput("{LOGOUT:00372} <ERR> cmd = '/tvos/bin/zarniki' run system failed ret = 768 WIFEXITED = 1 WEXITSTATUS = 3\n", kPass),
+    EXPECT_NE(
+        scene.waitOutput("{LOGOUT:01286} <ERR> log_set_logd_switch_on_android_platform set switch ON ret = 32512 "
+                         "WIFEXITED = 1 WEXITSTATUS = 127\n"
+                         "{LOGOUT:01288} <INF> log_set_logd_switch_on_android_platform set switch ON ret = 32512\n",
+                         kPass),
+        std::string::npos);
+    EXPECT_NE(scene.waitOutput("{LOGOUT:00372} <ERR> cmd = '/tvos/bin/zarniki' run system failed ret = 768 WIFEXITED = "
+                               "1 WEXITSTATUS = 3\n",
+                               kPass),
               std::string::npos);
     EXPECT_NE(scene.waitOutput("{LOGOUT:01143}", kPass), std::string::npos);
 }
@@ -279,8 +298,7 @@ TEST(LogCollectorLoop, WaitsForUsbStorageUnlessSkipped) {
 TEST(LogCollectorLoop, RotateModeSticksWithHostileNames) {
     // (A directory name cannot hold "/": the injected command names a file in the working
     // directory, which is "/".)
-    const std::string n1 = "a;touch pwned;b", n2 = "$(reboot)", n3 = "x y",
-                      n4 = "q'\"\nl";
+    const std::string n1 = "a;touch pwned;b", n2 = "$(reboot)", n3 = "x y", n4 = "q'\"\nl";
     LogScene scene;
     scene.seedStandardFakes();
     scene.seedFake("system/xbin/busybox");
@@ -307,14 +325,18 @@ TEST(LogCollectorLoop, RotateModeSticksWithHostileNames) {
 
     // Expected calls for a collection starting on stick path p (index 1 on every stick).
     auto expectStart = [&](const std::string& p, size_t run) {
-        ASSERT_TRUE(waitFor([&] { return logcatRuns(scene).size() == run + 1 &&
-                                         scene.calls("netinfocap").size() == run + 1 &&
-                                         scene.exists(p.substr(1) + "kavolog/0Y_0M_0D_0H_0m_0S.runtime"); }, kPass))
+        ASSERT_TRUE(waitFor(
+            [&] {
+                return logcatRuns(scene).size() == run + 1 && scene.calls("netinfocap").size() == run + 1 &&
+                       scene.exists(p.substr(1) + "kavolog/0Y_0M_0D_0H_0m_0S.runtime");
+            },
+            kPass))
             << scene.process().output();
         std::string dir = p + "kavolog/";
         std::string log1 = waitLogFile(scene, dir.substr(1), 1, false);
         ASSERT_FALSE(log1.empty()) << p;
-        EXPECT_EQ(logcatRuns(scene)[run], Call({"logcat", "-v", "threadtime", "-r", "4096", "-n", "100", "-f", dir + log1, "-k"}));
+        EXPECT_EQ(logcatRuns(scene)[run],
+                  Call({"logcat", "-v", "threadtime", "-r", "4096", "-n", "100", "-f", dir + log1, "-k"}));
         EXPECT_EQ(scene.calls("netinfocap").back(), Call({"netinfocap", "-u", p, "-a", "-C"}));
         EXPECT_EQ(scene.calls("busybox").back(), Call({"busybox", "touch", dir + "0Y_0M_0D_0H_0m_0S.runtime"}));
     };
@@ -327,8 +349,11 @@ TEST(LogCollectorLoop, RotateModeSticksWithHostileNames) {
     ASSERT_EQ(order.size(), 2u);
     ASSERT_NE(scene.waitOutput("{LOGOUT:01456}", kPass), std::string::npos);
     expectStart("/mnt/usb/" + order[0] + "/", 0);
-    EXPECT_NE(scene.process().output().find("{LOGOUT:00316} <INF> _os_get_cmd_tools_type: busybox cmd  str_tool_path = /system/xbin/busybox _tmp_busybox_path[i] = /system/xbin/busybox\n"), std::string::npos);
-    EXPECT_NE(scene.process().output().find("{LOGOUT:00960} <INF> log_find_file_by_prefix access result = 0\n\n"), std::string::npos);
+    EXPECT_NE(scene.process().output().find("{LOGOUT:00316} <INF> _os_get_cmd_tools_type: busybox cmd  str_tool_path = "
+                                            "/system/xbin/busybox _tmp_busybox_path[i] = /system/xbin/busybox\n"),
+              std::string::npos);
+    EXPECT_NE(scene.process().output().find("{LOGOUT:00960} <INF> log_find_file_by_prefix access result = 0\n\n"),
+              std::string::npos);
     std::string first = "/mnt/usb/" + order[0] + "/kavolog/";
     auto bb = scene.calls("busybox");
     EXPECT_EQ(std::count(bb.begin(), bb.end(), Call({"busybox", "rm", "-rf", first + "stoped"})), 1);
@@ -362,7 +387,8 @@ TEST(LogCollectorLoop, RotateModeSticksWithHostileNames) {
     scene.write("mnt/media_rw/M/kavolog/stop", "");
     ASSERT_NE(scene.waitOutput("{LOGOUT:01087}", kPass), std::string::npos);
     EXPECT_TRUE(waitFor([&] { return scene.children(false).empty(); }, kPass));
-    EXPECT_EQ(scene.calls("busybox").back(), Call({"busybox", "mv", "/mnt/media_rw/M/kavolog/stop", "/mnt/media_rw/M/kavolog/stoped"}));
+    EXPECT_EQ(scene.calls("busybox").back(),
+              Call({"busybox", "mv", "/mnt/media_rw/M/kavolog/stop", "/mnt/media_rw/M/kavolog/stoped"}));
     EXPECT_TRUE(scene.exists("mnt/media_rw/M/kavolog/stoped"));
     EXPECT_EQ(scene.calls("zarniki").size(), 2u);
 
@@ -379,7 +405,8 @@ TEST(LogCollectorLoop, RotateModeSticksWithHostileNames) {
     // The access log was full (1000000 bytes) and started again with one record per test.
     std::string access = readFile(scene.path("userdata/logout.log"));
     EXPECT_LT(access.size(), 100000u);
-    std::regex record("(logout access result = (0|-1) time = [A-Z][a-z]{2} [A-Z][a-z]{2} [ 0-9]{2} [0-9:]{8} [0-9]{4}\n)+");
+    std::regex record(
+        "(logout access result = (0|-1) time = [A-Z][a-z]{2} [A-Z][a-z]{2} [ 0-9]{2} [0-9:]{8} [0-9]{4}\n)+");
     EXPECT_TRUE(std::regex_match(access, record)) << access.substr(0, 300);
 }
 
@@ -418,7 +445,11 @@ TEST(LogCollectorLoop, AlmostFullStickFreesOldFilesThenEnds) {
     ASSERT_FALSE(log4.empty());
     ASSERT_FALSE(kmsg4.empty());
     // Detached: the client gets the whole parameter text as one argument.
-    EXPECT_TRUE(waitFor([&] { return countCalls(scene, {"zarniki", "log.common.to_usb_serial /" + dir + kmsg4}) == 1; }, kPass));
+    EXPECT_TRUE(waitFor(
+        [&] {
+            return countCalls(scene, {"zarniki", "log.common.to_usb_serial /" + dir + kmsg4}) == 1;
+        },
+        kPass));
     EXPECT_TRUE(waitFor([&] { return countCalls(scene, {"zarniki", "log.debug.all"}) == 1; }, kPass));
     EXPECT_TRUE(waitFor([&] { return countCalls(scene, {"logcat", "-P '0/0'"}) == 1; }, kPass));
 
@@ -433,8 +464,11 @@ TEST(LogCollectorLoop, AlmostFullStickFreesOldFilesThenEnds) {
     ASSERT_NE(at, std::string::npos);
     EXPECT_TRUE(waitFor([&] { return !scene.exists(dir + "kavolog_0003_20200101_1200.txt"); }, kPass));
     // Nothing left to remove: the collectors end, the running collection's files stay.
-    EXPECT_TRUE(waitFor([&] { return scene.children(false).empty() &&
-                                     countCalls(scene, {"zarniki", "log.info.all"}) >= 1; }, 2 * kPass));
+    EXPECT_TRUE(waitFor(
+        [&] {
+            return scene.children(false).empty() && countCalls(scene, {"zarniki", "log.info.all"}) >= 1;
+        },
+        2 * kPass));
     EXPECT_TRUE(waitFor([&] { return countCalls(scene, {"logcat", "-P '~!'"}) >= 1; }, kPass));
     EXPECT_TRUE(scene.exists(dir + log4));
     EXPECT_TRUE(scene.exists(dir + kmsg4));
@@ -447,8 +481,8 @@ TEST(LogCollectorLoop, AlmostFullStickFreesOldFilesThenEnds) {
 // over 239999999 bytes both start new files with the next index; the capture goes on.
 TEST(LogCollectorLoop, SizeCheckRotatesStalledAndOversizedLogcatFiles) {
     LogScene scene;
-    for (const char* rel : {"vendor/bin/logcat", "midbase/base/zarniki", "data/netinfocap",
-                            "fakebin/dmesg", "fakebin/setprop"}) {
+    for (const char* rel :
+         {"vendor/bin/logcat", "midbase/base/zarniki", "data/netinfocap", "fakebin/dmesg", "fakebin/setprop"}) {
         scene.seedFake(rel);
     }
     scene.seedFile("fake/logcat.stall", "");  // the fake logcat writes nothing
@@ -465,13 +499,15 @@ TEST(LogCollectorLoop, SizeCheckRotatesStalledAndOversizedLogcatFiles) {
     EXPECT_NE(out.find("logcat_cmd_str = /vendor/bin/logcat\n"), std::string::npos);
     EXPECT_NE(out.find("zarniki_cmd_str = /midbase/base/zarniki\n"), std::string::npos);
     EXPECT_NE(out.find("netinfo_tool_path = /data/netinfocap\n"), std::string::npos);
-    EXPECT_NE(out.find("{LOGOUT:01288} <INF> log_set_logd_switch_on_android_platform set switch ON ret = 0\n"), std::string::npos);
+    EXPECT_NE(out.find("{LOGOUT:01288} <INF> log_set_logd_switch_on_android_platform set switch ON ret = 0\n"),
+              std::string::npos);
     std::string kmsg1 = waitLogFile(scene, dir, 1, true);
     ASSERT_FALSE(kmsg1.empty());
-    EXPECT_EQ(scene.calls("zarniki"),
-              std::vector<Call>({{"zarniki", "log.debug.all"}, {"zarniki", "log.debug.b1"},
-                                 {"zarniki", "log.common.to_usb_serial", "/" + dir + kmsg1}}));
-    EXPECT_NE(out.find("{LOGOUT:00663} <INF> log_send_path_to_driver : send driver log path /" + dir + kmsg1 + "!\n"), std::string::npos);
+    EXPECT_EQ(scene.calls("zarniki"), std::vector<Call>({{"zarniki", "log.debug.all"},
+                                                         {"zarniki", "log.debug.b1"},
+                                                         {"zarniki", "log.common.to_usb_serial", "/" + dir + kmsg1}}));
+    EXPECT_NE(out.find("{LOGOUT:00663} <INF> log_send_path_to_driver : send driver log path /" + dir + kmsg1 + "!\n"),
+              std::string::npos);
     EXPECT_EQ(countCalls(scene, logdOn), 1u);
     // The two log files and nothing else: no running-time record, no running-time file.
     EXPECT_FALSE(waitLogFile(scene, dir, 1, false).empty());

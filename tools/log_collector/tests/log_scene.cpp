@@ -22,9 +22,7 @@ LogScene::LogScene() : mTmp("logcol") {
     std::filesystem::create_directories(mRoot);
 }
 
-void LogScene::seedDir(const std::string& rel) {
-    std::filesystem::create_directories(mSeed + "/" + rel);
-}
+void LogScene::seedDir(const std::string& rel) { std::filesystem::create_directories(mSeed + "/" + rel); }
 
 void LogScene::seedFile(const std::string& rel, const std::string& content, int mode) {
     std::filesystem::path p(mSeed + "/" + rel);
@@ -35,28 +33,29 @@ void LogScene::seedFile(const std::string& rel, const std::string& content, int 
 void LogScene::seedFake(const std::string& rel) {
     std::filesystem::path p(mSeed + "/" + rel);
     std::filesystem::create_directories(p.parent_path());
-    std::filesystem::copy_file(binPath("log_fake_tool"), p,
-                               std::filesystem::copy_options::overwrite_existing);
+    std::filesystem::copy_file(binPath("log_fake_tool"), p, std::filesystem::copy_options::overwrite_existing);
 }
 
 void LogScene::seedStandardFakes() {
-    for (const char* rel : {"tvos/bin/logcat", "tvos/bin/zarniki", "midbase/base/netinfocap",
-                            "fakebin/dmesg", "fakebin/setprop", "fakebin/reboot"}) {
+    for (const char* rel : {"tvos/bin/logcat", "tvos/bin/zarniki", "midbase/base/netinfocap", "fakebin/dmesg",
+                            "fakebin/setprop", "fakebin/reboot"}) {
         seedFake(rel);
     }
 }
 
 void LogScene::start(const SceneOptions& o) {
-    std::vector<std::string> argv = {"/usr/bin/unshare", "-m", "--propagation", "private",
+    std::vector<std::string> argv = {"/usr/bin/unshare",
+                                     "-m",
+                                     "--propagation",
+                                     "private",
                                      "/bin/sh",
                                      sourceDir() + "/tools/log_collector/tests/private_root.sh",
-                                     mRoot, mSeed, "--proc", o.proc};
-    if (!o.smallStick.empty()) {
-        argv.insert(argv.end(), {"--small", o.smallStick, std::to_string(o.smallKib)});
-    }
-    if (o.euid >= 0) {
-        argv.insert(argv.end(), {"--euid", std::to_string(o.euid)});
-    }
+                                     mRoot,
+                                     mSeed,
+                                     "--proc",
+                                     o.proc};
+    if (!o.smallStick.empty()) { argv.insert(argv.end(), {"--small", o.smallStick, std::to_string(o.smallKib)}); }
+    if (o.euid >= 0) { argv.insert(argv.end(), {"--euid", std::to_string(o.euid)}); }
     argv.insert(argv.end(), {"--", binPath("log_collector")});
     argv.insert(argv.end(), o.args.begin(), o.args.end());
     ProcessOptions po;
@@ -72,13 +71,10 @@ std::string LogScene::path(const std::string& rel) const {
     return "/proc/" + std::to_string(mProcess->pid()) + "/root/" + rel;
 }
 
-void LogScene::write(const std::string& rel, const std::string& content) const {
-    writeFile(path(rel), content);
-}
+void LogScene::write(const std::string& rel, const std::string& content) const { writeFile(path(rel), content); }
 
 void LogScene::exchange(const std::string& relA, const std::string& relB) const {
-    if (renameat2(AT_FDCWD, path(relA).c_str(), AT_FDCWD, path(relB).c_str(),
-                  RENAME_EXCHANGE) != 0) {
+    if (renameat2(AT_FDCWD, path(relA).c_str(), AT_FDCWD, path(relB).c_str(), RENAME_EXCHANGE) != 0) {
         throw std::runtime_error("exchange failed: " + relA + " " + relB);
     }
 }
@@ -118,15 +114,12 @@ bool LogScene::waitCalls(const std::string& role, size_t n, std::chrono::millise
     return waitFor([&] { return calls(role).size() >= n; }, t);
 }
 
-size_t LogScene::waitOutput(const std::string& needle, std::chrono::milliseconds timeout,
-                            size_t from) {
+size_t LogScene::waitOutput(const std::string& needle, std::chrono::milliseconds timeout, size_t from) {
     if (!mProcess->waitForOutput(needle, timeout, from)) return std::string::npos;
     return mProcess->output().find(needle, from) + needle.size();
 }
 
-size_t LogScene::count(const std::string& needle) {
-    return countOccurrences(mProcess->output(), needle);
-}
+size_t LogScene::count(const std::string& needle) { return countOccurrences(mProcess->output(), needle); }
 
 std::vector<pid_t> LogScene::children(bool zombiesOnly) const {
     std::vector<pid_t> result;
@@ -138,9 +131,7 @@ std::vector<pid_t> LogScene::children(bool zombiesOnly) const {
         char state = 0;
         int ppid = 0;
         if (sscanf(stat.c_str() + close + 1, " %c %d", &state, &ppid) != 2) continue;
-        if (ppid == mProcess->pid() && (!zombiesOnly || state == 'Z')) {
-            result.push_back(std::stoi(name));
-        }
+        if (ppid == mProcess->pid() && (!zombiesOnly || state == 'Z')) { result.push_back(std::stoi(name)); }
     }
     return result;
 }
@@ -160,8 +151,7 @@ std::vector<std::string> LogScene::dirOrder(const std::string& rel) const {
 bool isLogName(const std::string& name, int index, bool kmsg) {
     char digits[32];
     snprintf(digits, sizeof(digits), "%04d", index);
-    std::regex form(std::string("kavolog_") + digits + "_[0-9]{8}_[0-9]{4}" +
-                    (kmsg ? "_kmsg" : "") + "\\.txt");
+    std::regex form(std::string("kavolog_") + digits + "_[0-9]{8}_[0-9]{4}" + (kmsg ? "_kmsg" : "") + "\\.txt");
     return std::regex_match(name, form);
 }
 

@@ -20,7 +20,7 @@ struct SceneOptions {
     std::string proc = "fake";      // "fake": tmpfs with scsi/usb-storage/; "real": procfs
     std::string smallStick;         // name of a small tmpfs stick under /mnt/usb, if any
     long smallKib = 0;
-    int euid = -1;                  // effective user; the real user stays root
+    int euid = -1;  // effective user; the real user stays root
     std::vector<std::string> env;
 };
 
@@ -51,8 +51,7 @@ public:
     bool waitCalls(const std::string& role, size_t count, std::chrono::milliseconds timeout) const;
     // Waits for a console line holding needle after position from; returns the position
     // after it (npos on timeout).
-    size_t waitOutput(const std::string& needle, std::chrono::milliseconds timeout,
-                      size_t from = 0);
+    size_t waitOutput(const std::string& needle, std::chrono::milliseconds timeout, size_t from = 0);
     size_t count(const std::string& needle);
     // Children of the program, all of them or only those that ended and were not reaped.
     std::vector<pid_t> children(bool zombiesOnly) const;

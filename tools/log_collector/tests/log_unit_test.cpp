@@ -25,17 +25,14 @@ TEST_P(LogFreeSpace, KibFromBlocks) {
     EXPECT_EQ(log_usb_free_kib(c.blockSize, c.available), c.kib);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Blocks, LogFreeSpace,
-    ::testing::Values(FreeSpaceCase{4096, 65536, LOG_USB_FULL_KIB},  // exactly the limit
-                      FreeSpaceCase{1024, LOG_USB_FULL_KIB + 1, LOG_USB_FULL_KIB + 1},
-                      FreeSpaceCase{512, 524288, 262144},
-                      FreeSpaceCase{512, 1023, 0},                   // small blocks round down
-                      FreeSpaceCase{65536, 1ULL << 40, 64ULL << 40}));  // no 32-bit overflow
+INSTANTIATE_TEST_SUITE_P(Blocks, LogFreeSpace,
+                         ::testing::Values(FreeSpaceCase{4096, 65536, LOG_USB_FULL_KIB},  // exactly the limit
+                                           FreeSpaceCase{1024, LOG_USB_FULL_KIB + 1, LOG_USB_FULL_KIB + 1},
+                                           FreeSpaceCase{512, 524288, 262144},
+                                           FreeSpaceCase{512, 1023, 0},                      // small blocks round down
+                                           FreeSpaceCase{65536, 1ULL << 40, 64ULL << 40}));  // no 32-bit overflow
 
-TEST(LogFreeSpace, UnqueryableStickCountsAsFull) {
-    EXPECT_TRUE(log_is_usb_full("/nonexistent/stick/"));
-}
+TEST(LogFreeSpace, UnqueryableStickCountsAsFull) { EXPECT_TRUE(log_is_usb_full("/nonexistent/stick/")); }
 
 void makeFile(const std::string& path, off_t size) {
     int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
@@ -63,9 +60,7 @@ protected:
     std::string logDir() const { return dir.path() + "/kavolog/"; }
     std::string oldest(int current) {
         char name[LOG_PATH_LEN] = "";
-        return log_get_oldest_index_num_log_file(logDir().c_str(), current, name, sizeof(name))
-                   ? name
-                   : "<none>";
+        return log_get_oldest_index_num_log_file(logDir().c_str(), current, name, sizeof(name)) ? name : "<none>";
     }
     void SetUp() override { mkdir(dir.file("kavolog").c_str(), 0777); }
     TempDir dir{"logunit"};

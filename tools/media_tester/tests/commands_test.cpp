@@ -15,25 +15,19 @@ struct LinesCase {
     std::string absent;              // text it must not print ("" for none)
 };
 
-void PrintTo(const LinesCase& c, std::ostream* os)
-{
-    *os << c.name;
-}
+void PrintTo(const LinesCase& c, std::ostream* os) { *os << c.name; }
 
 class Lines : public ::testing::TestWithParam<LinesCase> {};
 
-std::string longUri(size_t length)
-{
+std::string longUri(size_t length) {
     std::string uri = "file:///";
-    while (uri.size() < length)
-        uri += char('a' + uri.size() % 26);
+    while (uri.size() < length) uri += char('a' + uri.size() % 26);
     return uri;
 }
 
 const char kNotDual[] = "*** INVALID input because you are NOT under dual-decoder test mode! ***";
 
-TEST_P(Lines, PrintsWhatTheLineDoes)
-{
+TEST_P(Lines, PrintsWhatTheLineDoes) {
     const LinesCase& c = GetParam();
     Tester t;
     ASSERT_TRUE(t.waitOut("*** Hello qlx-mmplayer. Debug index:[0] ***", 10s));
@@ -45,9 +39,7 @@ TEST_P(Lines, PrintsWhatTheLineDoes)
     }
     std::string out = t.sinceSend();
     EXPECT_NE(out.find(c.expected), std::string::npos) << out;
-    if (!c.absent.empty()) {
-        EXPECT_EQ(out.find(c.absent), std::string::npos) << out;
-    }
+    if (!c.absent.empty()) { EXPECT_EQ(out.find(c.absent), std::string::npos) << out; }
     EXPECT_TRUE(t.quit());
 }
 
@@ -57,24 +49,28 @@ INSTANTIATE_TEST_SUITE_P(
         LinesCase{"FileUri", {"file:///m/a.mkv"}, "[DEBUG] One URL. URL[0]: file:///m/a.mkv", ""},
         LinesCase{"HttpUri", {"http://host/v.mkv"}, "[DEBUG] One URL. URL[0]: http://host/v.mkv", ""},
         LinesCase{"OtherSchemeKeepsUri", {"file:///m/a.mkv", "rtsp://h/v"}, "URL[0]: file:///m/a.mkv", "URL[0]: rtsp"},
-        LinesCase{"SixCharactersAreUriInput", {"file:///m/a.mkv", "x-0.25"}, "URL[0]: file:///m/a.mkv",
-                  "Set speed"},
+        LinesCase{"SixCharactersAreUriInput", {"file:///m/a.mkv", "x-0.25"}, "URL[0]: file:///m/a.mkv", "Set speed"},
         LinesCase{"FiveCharactersAreACommand", {"x-0.2"}, "(Operating on pipeline[0]): x-0.2", "[DEBUG]"},
         LinesCase{"Uri1023Whole", {longUri(1023)}, "URL[0]: " + longUri(1023) + "\n", ""},
         LinesCase{"UriLongerCut", {longUri(1030)}, "URL[0]: " + longUri(1023) + "\n", ""},
-        LinesCase{"TwoUris", {"file:///a.mkv http://b/c"}, "[DEBUG] Two URLs. URL[0]: file:///a.mkv, URL[1]:http://b/c.",
+        LinesCase{
+            "TwoUris", {"file:///a.mkv http://b/c"}, "[DEBUG] Two URLs. URL[0]: file:///a.mkv, URL[1]:http://b/c.", ""},
+        LinesCase{"DualKeepsRefusedPart",
+                  {"file:///a.mkv file:///b.mkv", "file:///c.mkv rtsp://x"},
+                  "URL[0]: file:///c.mkv, URL[1]:file:///b.mkv.",
                   ""},
-        LinesCase{"DualKeepsRefusedPart", {"file:///a.mkv file:///b.mkv", "file:///c.mkv rtsp://x"},
-                  "URL[0]: file:///c.mkv, URL[1]:file:///b.mkv.", ""},
-        LinesCase{"ThreeUris", {"file:///a file:///b file:///c"},
-                  "*** INVALID input! There should be ONLY one space to separate two URIs! ***", "[DEBUG]"},
-        LinesCase{"SwitchInSingle", {"1"}, kNotDual, ""},
-        LinesCase{"ZeroInSingle", {"0"}, kNotDual, ""},
+        LinesCase{"ThreeUris",
+                  {"file:///a file:///b file:///c"},
+                  "*** INVALID input! There should be ONLY one space to separate two URIs! ***",
+                  "[DEBUG]"},
+        LinesCase{"SwitchInSingle", {"1"}, kNotDual, ""}, LinesCase{"ZeroInSingle", {"0"}, kNotDual, ""},
         LinesCase{"AlterInSingle", {"a"}, kNotDual, ""},
         LinesCase{"SwitchInDual", {"file:///a.mkv file:///b.mkv", "1", "e"}, "(Operating on pipeline[1]): e", ""},
         LinesCase{"BackToSingle", {"file:///a.mkv file:///b.mkv", "1", "file:///c.mkv", "1"}, kNotDual, ""},
-        LinesCase{"AlterWithoutPipelines", {"file:///a.mkv file:///b.mkv", "a"},
-                  "*** INVALID input! Alter Requirment: one is in PLAY state, the other is in PAUSE state. ***", ""},
+        LinesCase{"AlterWithoutPipelines",
+                  {"file:///a.mkv file:///b.mkv", "a"},
+                  "*** INVALID input! Alter Requirment: one is in PLAY state, the other is in PAUSE state. ***",
+                  ""},
         LinesCase{"JumpWithoutPipeline", {">"}, "*** Jump +10 ERROR.***", ""},
         LinesCase{"JumpBackWithoutPipeline", {"<"}, "*** Jump -10 ERROR.***", ""},
         LinesCase{"RateWithoutPipeline", {"x4"}, "(Operating on pipeline[0]): x4", "Set speed"},
@@ -83,8 +79,7 @@ INSTANTIATE_TEST_SUITE_P(
     [](const ::testing::TestParamInfo<LinesCase>& info) { return std::string(info.param.name); });
 
 // A start that fails outright says so on standard error and leaves the slot empty.
-TEST(MediaTesterStart, EmptyUriFailsAndSlotStaysEmpty)
-{
+TEST(MediaTesterStart, EmptyUriFailsAndSlotStaysEmpty) {
     Tester t;
     t.send("b");
     EXPECT_TRUE(t.waitErr("Unable to set the pipeline to the playing state."));
@@ -96,8 +91,7 @@ TEST(MediaTesterStart, EmptyUriFailsAndSlotStaysEmpty)
 }
 
 // End of input: the banner once, then the program ends as "q" ends it.
-TEST(MediaTesterInput, EndOfInputEndsTheProgram)
-{
+TEST(MediaTesterInput, EndOfInputEndsTheProgram) {
     Tester t;
     ASSERT_TRUE(t.waitMenu());
     t.process().closeStdin();
@@ -109,8 +103,7 @@ TEST(MediaTesterInput, EndOfInputEndsTheProgram)
 
 // A read error prints the banner and the watch carries on (the error is read again later,
 // not in a busy loop).
-TEST(MediaTesterInput, ReadErrorPrintsBannerAndKeepsRunning)
-{
+TEST(MediaTesterInput, ReadErrorPrintsBannerAndKeepsRunning) {
     kavo_test::TempDir dir("media_tester_err");
     std::string conf = dir.file("asound.conf");
     kavo_test::ProcessOptions options;

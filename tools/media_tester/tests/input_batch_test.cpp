@@ -7,8 +7,7 @@ using namespace media_test;
 namespace {
 
 // A stop and the next command arrive in one read: the command must see the slot empty.
-TEST(MediaTesterBatch, StopThenPauseLeavesTheSlotEmpty)
-{
+TEST(MediaTesterBatch, StopThenPauseLeavesTheSlotEmpty) {
     Tester t;
     ASSERT_TRUE(t.play(media().clip));
     size_t from = t.mark();
@@ -26,8 +25,7 @@ TEST(MediaTesterBatch, StopThenPauseLeavesTheSlotEmpty)
     EXPECT_EQ(t.process().errorOutput().find("Trying to dispose"), std::string::npos) << t.process().errorOutput();
 }
 
-TEST(MediaTesterBatch, StopPauseQuitInOneReadEndsCleanly)
-{
+TEST(MediaTesterBatch, StopPauseQuitInOneReadEndsCleanly) {
     Tester t;
     ASSERT_TRUE(t.play(media().clip));
     t.process().write("s\np\nq\n");
@@ -36,8 +34,7 @@ TEST(MediaTesterBatch, StopPauseQuitInOneReadEndsCleanly)
     EXPECT_EQ(t.process().errorOutput().find("CRITICAL"), std::string::npos) << t.process().errorOutput();
 }
 
-TEST(MediaTesterBatch, StopThenBeginPlaysAgain)
-{
+TEST(MediaTesterBatch, StopThenBeginPlaysAgain) {
     Tester t;
     ASSERT_TRUE(t.play(media().clip));
     size_t from = t.mark();
@@ -52,8 +49,7 @@ TEST(MediaTesterBatch, StopThenBeginPlaysAgain)
 }
 
 // End of input with a pipeline playing ends the program as "q" does.
-TEST(MediaTesterBatch, EndOfInputQuitsLikeQ)
-{
+TEST(MediaTesterBatch, EndOfInputQuitsLikeQ) {
     Tester t;
     ASSERT_TRUE(t.play(media().clip));
     size_t from = t.mark();
@@ -66,8 +62,7 @@ TEST(MediaTesterBatch, EndOfInputQuitsLikeQ)
 }
 
 // The reason a file cannot be played reaches the user, not only that it cannot.
-TEST(MediaTesterBatch, MissingFilePrintsTheReason)
-{
+TEST(MediaTesterBatch, MissingFilePrintsTheReason) {
     Tester t;
     kavo_test::TempDir dir("media_tester_missing");
     t.send("file://" + dir.file("absent.mkv"));
@@ -80,8 +75,7 @@ TEST(MediaTesterBatch, MissingFilePrintsTheReason)
 }
 
 // Run from the build tree without GST_PLUGIN_PATH, it finds its own platform demuxer.
-TEST(MediaTesterBatch, FindsItsOwnPluginWithoutPluginPath)
-{
+TEST(MediaTesterBatch, FindsItsOwnPluginWithoutPluginPath) {
     Tester t({"GST_PLUGIN_PATH="});
     ASSERT_TRUE(t.play(media().clip));
     EXPECT_NE(t.out().find("got avdemux name:GstQlxavdemux"), std::string::npos) << t.out();

@@ -21,25 +21,21 @@ using namespace std::chrono_literals;
 
 namespace {
 
-std::vector<std::string> words(const std::string& text)
-{
+std::vector<std::string> words(const std::string& text) {
     std::istringstream in(text);
     std::vector<std::string> out;
-    for (std::string w; in >> w;)
-        out.push_back(w);
+    for (std::string w; in >> w;) out.push_back(w);
     return out;
 }
 
 // Encodes `pipeline` into `path` unless a previous run already did; the file appears
 // whole (written aside, then renamed) so parallel tests never read a partial one.
-std::string make(const std::string& dir, const std::string& name, std::string* error, const std::string& pipeline)
-{
+std::string make(const std::string& dir, const std::string& name, std::string* error, const std::string& pipeline) {
     std::string path = dir + "/" + name;
     if (!kavo_test::fileExists(path)) {
         std::string part = path + ".part" + std::to_string(getpid());
         std::vector<std::string> argv = {"/usr/bin/gst-launch-1.0", "-q"};
-        for (const std::string& w : words(pipeline))
-            argv.push_back(w);
+        for (const std::string& w : words(pipeline)) argv.push_back(w);
         argv.push_back("!");
         argv.push_back("filesink");
         argv.push_back("location=" + part);
@@ -50,8 +46,7 @@ std::string make(const std::string& dir, const std::string& name, std::string* e
     return "file://" + path;
 }
 
-Media makeMedia()
-{
+Media makeMedia() {
     std::string dir = kavo_test::buildDir() + "/media_tester_media";
     mkdir(dir.c_str(), 0755);
     const std::string video =
@@ -95,18 +90,15 @@ Media makeMedia()
 
 }  // namespace
 
-const Media& media()
-{
+const Media& media() {
     static const Media m = makeMedia();
     return m;
 }
 
-Recording readRecording(const std::string& path)
-{
+Recording readRecording(const std::string& path) {
     Recording rec;
     std::string data = kavo_test::readFile(path);
-    if (data.size() < 12 || data.compare(0, 4, "RIFF") != 0)
-        return rec;
+    if (data.size() < 12 || data.compare(0, 4, "RIFF") != 0) return rec;
     unsigned format = 0, channels = 1, bits = 0;
     for (size_t at = 12; at + 8 <= data.size();) {
         uint32_t size;
@@ -140,8 +132,7 @@ Recording readRecording(const std::string& path)
     return rec;
 }
 
-double toneFrequency(const Recording& rec, size_t from, size_t to)
-{
+double toneFrequency(const Recording& rec, size_t from, size_t to) {
     to = std::min(to, rec.samples.size());
     // Half periods between sign changes of clearly non-silent samples; their median
     // ignores the odd gap a slow (sanitizer) build leaves in the stream.
@@ -150,31 +141,24 @@ double toneFrequency(const Recording& rec, size_t from, size_t to)
     int sign = 0;
     for (size_t i = from; i < to; i++) {
         float v = rec.samples[i];
-        if (std::fabs(v) < 0.05f)
-            continue;
+        if (std::fabs(v) < 0.05f) continue;
         int s = v > 0 ? 1 : -1;
-        if (sign && s != sign && last)
-            halfPeriods.push_back(i - last);
-        if (s != sign)
-            last = i;
+        if (sign && s != sign && last) halfPeriods.push_back(i - last);
+        if (s != sign) last = i;
         sign = s;
     }
-    if (!rec.rate || halfPeriods.size() < 10)
-        return 0;
+    if (!rec.rate || halfPeriods.size() < 10) return 0;
     std::nth_element(halfPeriods.begin(), halfPeriods.begin() + halfPeriods.size() / 2, halfPeriods.end());
     return rec.rate / (2.0 * halfPeriods[halfPeriods.size() / 2]);
 }
 
-double peak(const Recording& rec, size_t from, size_t to)
-{
+double peak(const Recording& rec, size_t from, size_t to) {
     double p = 0;
-    for (size_t i = from; i < std::min(to, rec.samples.size()); i++)
-        p = std::max(p, double(std::fabs(rec.samples[i])));
+    for (size_t i = from; i < std::min(to, rec.samples.size()); i++) p = std::max(p, double(std::fabs(rec.samples[i])));
     return p;
 }
 
-std::vector<std::string> playerEnv(const std::string& alsaConf, const std::string& record)
-{
+std::vector<std::string> playerEnv(const std::string& alsaConf, const std::string& record) {
     kavo_alsa_test::Config cfg;
     kavo_alsa_test::PcmDevice device;
     device.name = "kavo_out";
@@ -193,17 +177,14 @@ std::vector<std::string> playerEnv(const std::string& alsaConf, const std::strin
         options.env = {registry};
         return kavo_test::run({"/usr/bin/gst-inspect-1.0", "playbin"}, "", 300s, options).exitCode == 0;
     }();
-    if (!primed)
-        fprintf(stderr, "gst-inspect-1.0 could not build the plugin registry\n");
+    if (!primed) fprintf(stderr, "gst-inspect-1.0 could not build the plugin registry\n");
     return {alsa, registry};
 }
 
-double timeAfter(const std::string& text, const std::string& prefix)
-{
+double timeAfter(const std::string& text, const std::string& prefix) {
     size_t at = text.find(prefix);
     unsigned h, m, s, ns;
-    if (at == std::string::npos ||
-        sscanf(text.c_str() + at + prefix.size(), "%u:%u:%u.%u", &h, &m, &s, &ns) != 4)
+    if (at == std::string::npos || sscanf(text.c_str() + at + prefix.size(), "%u:%u:%u.%u", &h, &m, &s, &ns) != 4)
         return -1;
     return h * 3600.0 + m * 60.0 + s + ns / 1e9;
 }

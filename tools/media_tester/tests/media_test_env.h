@@ -14,11 +14,11 @@ struct Media {
     std::string voc;        // 2 s: Creative Voice, demuxed by libav's avdemux_voc
     std::string subtitled;  // 5 s: video, audio and two SRT subtitle tracks
     // 20 s each, the TV's other containers, with the clip's tones on two audio tracks:
-    std::string ts;         // MPEG transport stream: H.264, MP3 440 Hz and 880 Hz
-    std::string mp4;        // MP4: H.264, MP3 440 Hz and 880 Hz
-    std::string ogg;        // Ogg: Theora, Vorbis 440 Hz and 880 Hz
-    std::string audioOgg;   // 20 s: Ogg with one Vorbis track
-    std::string error;      // why a file could not be made, "" when all were
+    std::string ts;        // MPEG transport stream: H.264, MP3 440 Hz and 880 Hz
+    std::string mp4;       // MP4: H.264, MP3 440 Hz and 880 Hz
+    std::string ogg;       // Ogg: Theora, Vorbis 440 Hz and 880 Hz
+    std::string audioOgg;  // 20 s: Ogg with one Vorbis track
+    std::string error;     // why a file could not be made, "" when all were
 };
 // Makes the media (once per build tree; later calls reuse the files) and returns their
 // file: URIs.

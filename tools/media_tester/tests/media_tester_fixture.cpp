@@ -2,76 +2,60 @@
 
 namespace media_test {
 
-Tester::Tester(std::vector<std::string> extraEnv)
-{
+Tester::Tester(std::vector<std::string> extraEnv) {
     kavo_test::ProcessOptions options;
     options.env = playerEnv(mDir.file("asound.conf"), recordPath());
     options.env.insert(options.env.end(), extraEnv.begin(), extraEnv.end());
-    mProc = std::make_unique<kavo_test::Process>(std::vector<std::string>{kavo_test::binPath("media_tester")},
-                                                 options);
+    mProc = std::make_unique<kavo_test::Process>(std::vector<std::string>{kavo_test::binPath("media_tester")}, options);
     // Commands sent from here on are answered after the start-up menu.
     EXPECT_TRUE(waitMenu());
 }
 
-bool Tester::waitMenu()
-{
+bool Tester::waitMenu() {
     return waitOut("to quit.                                                                  *****\n" +
                    std::string(96, '*') + "\n");
 }
 
-Tester::~Tester()
-{
-    if (mProc->running())
-        quit();
+Tester::~Tester() {
+    if (mProc->running()) quit();
 }
 
-void Tester::send(const std::string& line)
-{
+void Tester::send(const std::string& line) {
     mSendMark = mProc->mark();
     mProc->write(line + "\n");
 }
 
-bool Tester::waitOut(const std::string& needle, std::chrono::milliseconds timeout)
-{
+bool Tester::waitOut(const std::string& needle, std::chrono::milliseconds timeout) {
     return mProc->waitForOutput(needle, timeout, mSendMark);
 }
 
-bool Tester::waitOutFrom(const std::string& needle, size_t from, std::chrono::milliseconds timeout)
-{
+bool Tester::waitOutFrom(const std::string& needle, size_t from, std::chrono::milliseconds timeout) {
     return mProc->waitForOutput(needle, timeout, from);
 }
 
-bool Tester::waitErr(const std::string& needle, std::chrono::milliseconds timeout)
-{
+bool Tester::waitErr(const std::string& needle, std::chrono::milliseconds timeout) {
     return mProc->waitForError(needle, timeout);
 }
 
-std::string Tester::sinceSend()
-{
+std::string Tester::sinceSend() {
     std::string all = mProc->output();
     return mSendMark < all.size() ? all.substr(mSendMark) : std::string();
 }
 
-bool Tester::quit()
-{
+bool Tester::quit() {
     send("q");
-    if (mProc->waitExit(30s) && mProc->exitCode() == 0)
-        return true;
+    if (mProc->waitExit(30s) && mProc->exitCode() == 0) return true;
     ADD_FAILURE() << "exit code " << mProc->exitCode() << ", standard error ends:\n" << errorTail();
     return false;
 }
 
-bool Tester::play(const std::string& uri)
-{
-    if (!media().error.empty())
-        ADD_FAILURE() << media().error;
+bool Tester::play(const std::string& uri) {
+    if (!media().error.empty()) ADD_FAILURE() << media().error;
     send(uri);
-    if (!waitOut("[DEBUG] One URL") || !waitMenu())
-        return false;
+    if (!waitOut("[DEBUG] One URL") || !waitMenu()) return false;
     send("b");
     // Started, its menu printed and its streams reported (the commands depend on them).
-    if (waitOut("Fun:[start] Line:[238]") && waitMenu() && waitOut("Currently playing video stream"))
-        return true;
+    if (waitOut("Fun:[start] Line:[238]") && waitMenu() && waitOut("Currently playing video stream")) return true;
     ADD_FAILURE() << (mProc->running() ? std::string("still running")
                                        : "ended with exit code " + std::to_string(mProc->exitCode()))
                   << "; standard error ends:\n"
@@ -79,15 +63,11 @@ bool Tester::play(const std::string& uri)
     return false;
 }
 
-std::string Tester::errorTail()
-{
+std::string Tester::errorTail() {
     std::string err = mProc->errorOutput();
     return err.substr(err.size() > 4000 ? err.size() - 4000 : 0);
 }
 
-size_t count(const std::string& text, const std::string& needle)
-{
-    return kavo_test::countOccurrences(text, needle);
-}
+size_t count(const std::string& text, const std::string& needle) { return kavo_test::countOccurrences(text, needle); }
 
 }  // namespace media_test

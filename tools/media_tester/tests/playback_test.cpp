@@ -9,20 +9,15 @@ using namespace media_test;
 namespace {
 
 // Where the recording stands now, in samples.
-size_t recorded(const Tester& t)
-{
-    return t.recording().samples.size();
-}
+size_t recorded(const Tester& t) { return t.recording().samples.size(); }
 
-bool waitRecorded(const Tester& t, size_t samples)
-{
+bool waitRecorded(const Tester& t, size_t samples) {
     return kavo_test::waitFor([&] { return recorded(t) >= samples; }, 20s, 50ms);
 }
 
 void switchesAudibly(Tester& t);
 
-TEST(MediaTesterPlayback, StreamReportAndAudibleTrackSwitch)
-{
+TEST(MediaTesterPlayback, StreamReportAndAudibleTrackSwitch) {
     Tester t;
     ASSERT_TRUE(t.play(media().clip));
     ASSERT_TRUE(t.waitOut("Currently playing video stream 0, audio stream 0 and subtitle stream -1"));
@@ -35,8 +30,9 @@ TEST(MediaTesterPlayback, StreamReportAndAudibleTrackSwitch)
 
     t.send("g");
     ASSERT_TRUE(t.waitOut("cur_subtitle:"));
-    EXPECT_NE(t.sinceSend().find(" no_video:1, cur_video:0\n\r no_audio:2, cur_audio:0\n\r no_subtitle:0, cur_subtitle:-1"),
-              std::string::npos);
+    EXPECT_NE(
+        t.sinceSend().find(" no_video:1, cur_video:0\n\r no_audio:2, cur_audio:0\n\r no_subtitle:0, cur_subtitle:-1"),
+        std::string::npos);
 
     ASSERT_NO_FATAL_FAILURE(switchesAudibly(t));
     EXPECT_TRUE(t.quit());
@@ -58,15 +54,11 @@ constexpr bool kThreadSanitizer = true;
 constexpr bool kThreadSanitizer = false;
 #endif
 
-void PrintTo(const ContainerCase& c, std::ostream* os)
-{
-    *os << c.name;
-}
+void PrintTo(const ContainerCase& c, std::ostream* os) { *os << c.name; }
 
 class Container : public ::testing::TestWithParam<ContainerCase> {};
 
-TEST_P(Container, StreamReportAndAudibleTrackSwitch)
-{
+TEST_P(Container, StreamReportAndAudibleTrackSwitch) {
     Tester t;
     ASSERT_TRUE(t.play(media().*GetParam().uri));
     ASSERT_TRUE(t.waitOut("Currently playing video stream 0, audio stream 0 and subtitle stream -1"));
@@ -96,8 +88,7 @@ INSTANTIATE_TEST_SUITE_P(MediaTester, Container,
                          });
 
 // Audio alone in one of those containers is audio-only media: x2 steps the audio.
-TEST(MediaTesterPlayback, AudioOnlyOggUsesTheAudioStepMethod)
-{
+TEST(MediaTesterPlayback, AudioOnlyOggUsesTheAudioStepMethod) {
     Tester t;
     ASSERT_TRUE(t.play(media().audioOgg));
     EXPECT_NE(t.out().find("got avdemux name:GstQlxavdemuxOgg"), std::string::npos) << t.out();
@@ -109,8 +100,7 @@ TEST(MediaTesterPlayback, AudioOnlyOggUsesTheAudioStepMethod)
 }
 
 // One second of the first audio track (440 Hz), then "c1" and the second one (880 Hz).
-void switchesAudibly(Tester& t)
-{
+void switchesAudibly(Tester& t) {
     Recording rec = t.recording();
     ASSERT_NE(rec.rate, 0u);
     unsigned rate = rec.rate;
@@ -140,8 +130,7 @@ void switchesAudibly(Tester& t)
     ASSERT_TRUE(t.waitOut("no_audio:2, cur_audio:1"));
 }
 
-TEST(MediaTesterPlayback, SubtitleTrackSwitch)
-{
+TEST(MediaTesterPlayback, SubtitleTrackSwitch) {
     Tester t;
     ASSERT_TRUE(t.play(media().subtitled));
     ASSERT_TRUE(t.waitOut("Currently playing video stream 0, audio stream 0 and subtitle stream 0"));
@@ -159,15 +148,13 @@ TEST(MediaTesterPlayback, SubtitleTrackSwitch)
 
 // Debian's libav demuxers match "avdemux" too but lack the properties: reads give 0,
 // writes are skipped, and GLib has nothing to complain about.
-TEST(MediaTesterPlayback, DemuxerWithoutStreamPropertiesIsHarmless)
-{
+TEST(MediaTesterPlayback, DemuxerWithoutStreamPropertiesIsHarmless) {
     Tester t;
     ASSERT_TRUE(t.play(media().voc));
     ASSERT_TRUE(t.waitOut("Currently playing video stream 0, audio stream 0 and subtitle stream 0"));
     EXPECT_NE(t.out().find("got avdemux name:avdemux_voc"), std::string::npos);
     EXPECT_NE(t.out().find("0 video stream(s), 0 audio stream(s), 0 text stream(s)"), std::string::npos);
-    for (const char* line : {"g", "c1", "t1"})
-        t.send(line);
+    for (const char* line : {"g", "c1", "t1"}) t.send(line);
     ASSERT_TRUE(t.waitOut("*** Set subtitle track:[1] ***"));
     EXPECT_TRUE(t.quit());
     std::string err = t.process().errorOutput();
@@ -175,8 +162,7 @@ TEST(MediaTesterPlayback, DemuxerWithoutStreamPropertiesIsHarmless)
     EXPECT_EQ(err.find("WARNING"), std::string::npos) << err;
 }
 
-TEST(MediaTesterPlayback, ProgressLinesOnlyAfterE)
-{
+TEST(MediaTesterPlayback, ProgressLinesOnlyAfterE) {
     Tester t;
     ASSERT_TRUE(t.play(media().clip));
     t.send("p");
@@ -205,8 +191,7 @@ TEST(MediaTesterPlayback, ProgressLinesOnlyAfterE)
     EXPECT_TRUE(t.quit());
 }
 
-TEST(MediaTesterPlayback, EndOfStreamReleasesAndNewStartReportsAgain)
-{
+TEST(MediaTesterPlayback, EndOfStreamReleasesAndNewStartReportsAgain) {
     Tester t;
     ASSERT_TRUE(t.play(media().shortClip));
     ASSERT_TRUE(t.waitOut("End-Of-Stream reached."));
@@ -223,8 +208,7 @@ TEST(MediaTesterPlayback, EndOfStreamReleasesAndNewStartReportsAgain)
     EXPECT_TRUE(t.quit());
 }
 
-TEST(MediaTesterPlayback, StopReleasesThePipeline)
-{
+TEST(MediaTesterPlayback, StopReleasesThePipeline) {
     Tester t;
     ASSERT_TRUE(t.play(media().clip));
     t.send("s");
@@ -236,8 +220,7 @@ TEST(MediaTesterPlayback, StopReleasesThePipeline)
     EXPECT_NE(t.sinceSend().find("Fun:[handle_keyboard] Line:[1118]. state:[NULL]"), std::string::npos);
 }
 
-TEST(MediaTesterPlayback, JumpsClampAtZeroAndPassTheEnd)
-{
+TEST(MediaTesterPlayback, JumpsClampAtZeroAndPassTheEnd) {
     Tester t;
     ASSERT_TRUE(t.play(media().clip));
     t.send("p");
@@ -271,15 +254,11 @@ struct VolumeCase {
     std::string expected;  // printed by the last line
 };
 
-void PrintTo(const VolumeCase& c, std::ostream* os)
-{
-    *os << c.name;
-}
+void PrintTo(const VolumeCase& c, std::ostream* os) { *os << c.name; }
 
 class Volume : public ::testing::TestWithParam<VolumeCase> {};
 
-TEST_P(Volume, StepsStayWithinBounds)
-{
+TEST_P(Volume, StepsStayWithinBounds) {
     Tester t;
     ASSERT_TRUE(t.play(media().clip));
     for (const std::string& line : GetParam().lines) {
@@ -290,19 +269,19 @@ TEST_P(Volume, StepsStayWithinBounds)
     EXPECT_TRUE(t.quit());
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    MediaTester, Volume,
-    ::testing::Values(VolumeCase{"UpAtTop", {"+"}, "*** Set volume:[100.00%] done.***"},
-                      VolumeCase{"Down", {"-"}, "*** Set volume:[90.00%] done.***"},
-                      VolumeCase{"DownToZero", std::vector<std::string>(11, "-"), "*** Set volume:[0.00%] done.***"},
-                      VolumeCase{"UpFromZero", {"-", "-", "-", "-", "-", "-", "-", "-", "-", "-", "-", "+"},
-                                 "*** Set volume:[10.00%] done.***"},
-                      VolumeCase{"Mute", {"m1"}, "*** Set mute/unmute:[1] ***"}),
-    [](const ::testing::TestParamInfo<VolumeCase>& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(MediaTester, Volume,
+                         ::testing::Values(VolumeCase{"UpAtTop", {"+"}, "*** Set volume:[100.00%] done.***"},
+                                           VolumeCase{"Down", {"-"}, "*** Set volume:[90.00%] done.***"},
+                                           VolumeCase{"DownToZero", std::vector<std::string>(11, "-"),
+                                                      "*** Set volume:[0.00%] done.***"},
+                                           VolumeCase{"UpFromZero",
+                                                      {"-", "-", "-", "-", "-", "-", "-", "-", "-", "-", "-", "+"},
+                                                      "*** Set volume:[10.00%] done.***"},
+                                           VolumeCase{"Mute", {"m1"}, "*** Set mute/unmute:[1] ***"}),
+                         [](const ::testing::TestParamInfo<VolumeCase>& info) { return std::string(info.param.name); });
 
 // Mute and volume act on what the device receives.
-TEST(MediaTesterPlayback, MuteSilencesTheDevice)
-{
+TEST(MediaTesterPlayback, MuteSilencesTheDevice) {
     Tester t;
     ASSERT_TRUE(t.play(media().clip));
     unsigned rate = 0;
@@ -323,8 +302,7 @@ TEST(MediaTesterPlayback, MuteSilencesTheDevice)
     EXPECT_TRUE(t.quit());
 }
 
-TEST(MediaTesterPlayback, DualDecoderAlternates)
-{
+TEST(MediaTesterPlayback, DualDecoderAlternates) {
     Tester t;
     t.send(media().clip + " " + media().audioOnly);
     ASSERT_TRUE(t.waitOut("[DEBUG] Two URLs."));

@@ -10,20 +10,17 @@ namespace {
 const char kSeek[] = "Fun:[seek_to_time] Line:[521]";
 
 // Steps a video step thread makes from `from` at `rate` before a bound (0 or `end`).
-int videoSteps(double from, double rate, double end)
-{
+int videoSteps(double from, double rate, double end) {
     int n = 0;
     for (double total = from;;) {
         total += rate;
         n++;
         long long ns = (long long)(total * 1e9);
-        if (ns <= 0 || ns >= (long long)llround(end * 1e9))
-            return n;
+        if (ns <= 0 || ns >= (long long)llround(end * 1e9)) return n;
     }
 }
 
-TEST(MediaTesterTrickPlay, DirectRateIsAMutedSeekAndRepeatIsRefused)
-{
+TEST(MediaTesterTrickPlay, DirectRateIsAMutedSeekAndRepeatIsRefused) {
     Tester t;
     ASSERT_TRUE(t.play(media().clip));
     t.send("x2");
@@ -40,11 +37,9 @@ TEST(MediaTesterTrickPlay, DirectRateIsAMutedSeekAndRepeatIsRefused)
     t.send("e");
     auto sample = [&](double* position, size_t* frames) {
         size_t from = t.mark();
-        if (!t.waitOutFrom("Time: ", from, 5s))
-            return false;
+        if (!t.waitOutFrom("Time: ", from, 5s)) return false;
         size_t line = t.out().find("Time: ", from);
-        if (!t.waitOutFrom("\r", line, 5s))
-            return false;
+        if (!t.waitOutFrom("\r", line, 5s)) return false;
         *position = timeAfter(t.out().substr(line), "Time: ");
         *frames = t.recording().samples.size();
         return *position >= 0;
@@ -73,16 +68,12 @@ struct StepCase {
     double perStep;
 };
 
-void PrintTo(const StepCase& c, std::ostream* os)
-{
-    *os << c.name;
-}
+void PrintTo(const StepCase& c, std::ostream* os) { *os << c.name; }
 
 class VideoSteps : public ::testing::TestWithParam<StepCase> {};
 
 // Each step moves by the rate in seconds; at the bound the thread unmutes and plays.
-TEST_P(VideoSteps, MoveByRateUntilABound)
-{
+TEST_P(VideoSteps, MoveByRateUntilABound) {
     const StepCase& c = GetParam();
     Tester t;
     ASSERT_TRUE(t.play(media().clip));
@@ -117,8 +108,7 @@ INSTANTIATE_TEST_SUITE_P(MediaTester, VideoSteps,
 
 // With seeks that take a while, as on the device: p idles the steps, r resumes them
 // without setting PLAYING, x1 ends the thread, unmutes and plays.
-TEST(MediaTesterTrickPlay, PauseResumeAndLeaveAStepRun)
-{
+TEST(MediaTesterTrickPlay, PauseResumeAndLeaveAStepRun) {
     Tester t({"KAVO_AVDEMUX_SEEK_DELAY_MS=250"});
     ASSERT_TRUE(t.play(media().clip));
     t.send(">");
@@ -129,8 +119,7 @@ TEST(MediaTesterTrickPlay, PauseResumeAndLeaveAStepRun)
     ASSERT_TRUE(t.waitOut("Fun:[pause] Line:[256]. state:[PAUSED]"));
     // At most the step under way completes; then the thread idles.
     size_t paused = t.mark();
-    EXPECT_FALSE(kavo_test::waitFor(
-        [&] { return count(t.out().substr(paused), kSeek) > 1; }, 1500ms));
+    EXPECT_FALSE(kavo_test::waitFor([&] { return count(t.out().substr(paused), kSeek) > 1; }, 1500ms));
     t.send("r");
     ASSERT_TRUE(t.waitOut("*** Resume ***"));
     ASSERT_TRUE(t.waitOut(kSeek));
@@ -150,8 +139,7 @@ TEST(MediaTesterTrickPlay, PauseResumeAndLeaveAStepRun)
     EXPECT_TRUE(t.quit());
 }
 
-TEST(MediaTesterTrickPlay, RateZeroStaysPausedAndMuted)
-{
+TEST(MediaTesterTrickPlay, RateZeroStaysPausedAndMuted) {
     Tester t;
     t.send("e");  // state-change lines on
     ASSERT_TRUE(t.waitMenu());
@@ -172,8 +160,7 @@ TEST(MediaTesterTrickPlay, RateZeroStaysPausedAndMuted)
 }
 
 // Audio-only media: every rate but 1 steps by 2 x rate seconds every 2 s while playing.
-TEST(MediaTesterTrickPlay, AudioOnlyStepsAndEndsWithoutSeek)
-{
+TEST(MediaTesterTrickPlay, AudioOnlyStepsAndEndsWithoutSeek) {
     Tester t;
     ASSERT_TRUE(t.play(media().audioOnly));
     ASSERT_TRUE(t.waitOut("0 video stream(s), 1 audio stream(s), 0 text stream(s)"));
@@ -221,10 +208,7 @@ struct QuitCase {
     const char* rate;
 };
 
-void PrintTo(const QuitCase& c, std::ostream* os)
-{
-    *os << c.name;
-}
+void PrintTo(const QuitCase& c, std::ostream* os) { *os << c.name; }
 
 class QuitDuringStepRun : public ::testing::TestWithParam<QuitCase> {};
 
@@ -232,8 +216,7 @@ class QuitDuringStepRun : public ::testing::TestWithParam<QuitCase> {};
 // pipeline, demuxer, bus or message behind (GStreamer's leak tracer checks at exit; it
 // leaves playbin's inner elements out: this GStreamer keeps its volume element once a
 // volume or mute was set, gst-play-1.0 --volume alike).
-TEST_P(QuitDuringStepRun, LeavesNothingBehind)
-{
+TEST_P(QuitDuringStepRun, LeavesNothingBehind) {
     const QuitCase& c = GetParam();
     Tester t({"KAVO_AVDEMUX_SEEK_DELAY_MS=200",
               "GST_TRACERS=leaks(filter=GstPipeline,GstQlxavdemux,GstMultiQueue,GstInputSelector,GstBus,GstMessage)"});

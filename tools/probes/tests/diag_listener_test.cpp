@@ -103,8 +103,8 @@ TEST_F(DiagListener, ListenerHearsOtherProcessesAndOtherNotifications) {
     auto other = startListener(false);
     ASSERT_TRUE(other->waitForOutput(kMainEnd, 15s)) << other->errorOutput();
     ASSERT_TRUE(listener->waitForOutput(kMainEnd, 15s));
-    ASSERT_TRUE(waitFor([&] { return listener->output().find(report(other->pid(), 2000000003)) != std::string::npos; },
-                        10s))
+    ASSERT_TRUE(
+        waitFor([&] { return listener->output().find(report(other->pid(), 2000000003)) != std::string::npos; }, 10s))
         << listener->output();
     EXPECT_NE(listener->output().find(report(other->pid(), 2000000001)), std::string::npos);
     EXPECT_NE(listener->output().find(report(other->pid(), 2000000002)), std::string::npos);

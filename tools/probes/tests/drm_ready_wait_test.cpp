@@ -21,7 +21,8 @@ Timed runWithPrivateTmp(bool marker) {
     // The program is opened before the mount: the build tree itself may live under /tmp.
     const std::string script = std::string("exec 3<\"$0\" && mount -t tmpfs kavo_drm_tmp /tmp && ") +
                                (marker ? "touch /tmp/qlxndpdrm_completed && " : "") + "echo go && exec /proc/self/fd/3";
-    Process p({hostTool("unshare"), "-m", "--propagation", "private", hostTool("sh"), "-c", script, binPath("drm_ready_wait")});
+    Process p({hostTool("unshare"), "-m", "--propagation", "private", hostTool("sh"), "-c", script,
+               binPath("drm_ready_wait")});
     p.closeStdin();
     Timed t{};
     if (!p.waitForOutput("go\n", 20s)) return t;

@@ -82,15 +82,15 @@ protected:
         still("width=300,height=400", "jpegenc", "pic_300x400.jpg");
         still("width=800,height=100", "pngenc", "pic_800x100.png");
         still("width=64,height=48", "pngenc", "cover_64x48.png");
-        gstLaunch({"videotestsrc", "num-buffers=15", "pattern=ball", "!", "video/x-raw,width=320,height=240,framerate=30/1",
-                   "!", "vp8enc", "!", "webmmux"},
+        gstLaunch({"videotestsrc", "num-buffers=15", "pattern=ball", "!",
+                   "video/x-raw,width=320,height=240,framerate=30/1", "!", "vp8enc", "!", "webmmux"},
                   "clip_320x240.webm");
         gstLaunch({"videotestsrc", "num-buffers=0", "!", "vp8enc", "!", "webmmux"}, "clip_no_frames.webm");
 
         // The cover travels as an image tag: a serialized sample of the PNG bytes with
         // caps "image/png" (base64 of the caps text with its NUL, '=' written as '_').
-        const std::string tag = "tags=image=(sample)" + hex(readFile(media("cover_64x48.png"))) +
-                                ":aW1hZ2UvcG5nAA__:None:None,title=probe";
+        const std::string tag =
+            "tags=image=(sample)" + hex(readFile(media("cover_64x48.png"))) + ":aW1hZ2UvcG5nAA__:None:None,title=probe";
         gstLaunch({"audiotestsrc", "num-buffers=10", "!", "taginject", tag, "!", "audioconvert", "!", "vorbisenc", "!",
                    "oggmux"},
                   "song_cover.ogg");
@@ -154,18 +154,17 @@ TEST_P(ThumbnailMade, WritesImageOfExpectedSizeAndFormat) {
     EXPECT_EQ(listDir(mOut.path()).size(), 1u);  // no temporary file left behind
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Media, ThumbnailMade,
-    ::testing::Values(Made{"pic_640x480.png", "photo.png", "2", 160, 120, "png"},
-                      Made{"pic_300x400.jpg", "photo.jpg", "2", 90, 120, "jpeg"},
-                      Made{"pic_800x100.png", "photo.BMP", "2", 168, 21, "bmp"},
-                      Made{"clip_320x240.webm", "video.jpeg", "4", 160, 120, "jpeg"},
-                      Made{"clip_320x240.webm", "video.png", "4", 160, 120, "png"},
-                      Made{"song_cover.ogg", "cover.png", "8", 64, 48, "png"},
-                      Made{"song_cover.mp3", "cover.jpg", "8", 64, 48, "jpeg"}),
-    [](const ::testing::TestParamInfo<Made>& info) {
-        return caseName(info.param.source, info.param.output, info.param.type);
-    });
+INSTANTIATE_TEST_SUITE_P(Media, ThumbnailMade,
+                         ::testing::Values(Made{"pic_640x480.png", "photo.png", "2", 160, 120, "png"},
+                                           Made{"pic_300x400.jpg", "photo.jpg", "2", 90, 120, "jpeg"},
+                                           Made{"pic_800x100.png", "photo.BMP", "2", 168, 21, "bmp"},
+                                           Made{"clip_320x240.webm", "video.jpeg", "4", 160, 120, "jpeg"},
+                                           Made{"clip_320x240.webm", "video.png", "4", 160, 120, "png"},
+                                           Made{"song_cover.ogg", "cover.png", "8", 64, 48, "png"},
+                                           Made{"song_cover.mp3", "cover.jpg", "8", 64, 48, "jpeg"}),
+                         [](const ::testing::TestParamInfo<Made>& info) {
+                             return caseName(info.param.source, info.param.output, info.param.type);
+                         });
 
 struct Refused {
     const char* source;  // under the media folder; "" for the folder itself
@@ -187,24 +186,24 @@ TEST_P(ThumbnailRefused, FailsWithClearMessageAndNoFile) {
     EXPECT_TRUE(listDir(mOut.path()).empty());
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    BadInput, ThumbnailRefused,
-    ::testing::Values(Refused{"missing.png", "x.png", "2", "cannot open source"},
-                      Refused{"", "x.png", "4", "is not a regular file"},
-                      Refused{"pic_640x480.png", "no/such/folder/x.png", "2", "cannot write"},
-                      Refused{"pic_640x480.png", "x.gif", "2", "unsupported extension"},
-                      Refused{"corrupt.jpg", "x.png", "2", "cannot decode picture"},
-                      Refused{"truncated.jpg", "x.png", "2", "Premature end of JPEG file"},
-                      Refused{"huge_20000x20000.png", "x.png", "2", "is 20000x20000: over the budget of 40000000 pixels"},
-                      Refused{"zeros_3GiB.png", "x.png", "2", "cannot decode picture"},
-                      Refused{"garbage.webm", "x.png", "4", "cannot decode"},
-                      Refused{"clip_no_frames.webm", "x.png", "4", "no video frame"},
-                      Refused{"song_plain.ogg", "x.png", "4", "has no video stream"},
-                      Refused{"song_plain.ogg", "x.png", "8", "has no cover picture"},
-                      Refused{"clip_320x240.webm", "x.png", "8", "has no cover picture"}),
-    [](const ::testing::TestParamInfo<Refused>& info) {
-        return caseName(info.param.source, info.param.output, info.param.type);
-    });
+INSTANTIATE_TEST_SUITE_P(BadInput, ThumbnailRefused,
+                         ::testing::Values(Refused{"missing.png", "x.png", "2", "cannot open source"},
+                                           Refused{"", "x.png", "4", "is not a regular file"},
+                                           Refused{"pic_640x480.png", "no/such/folder/x.png", "2", "cannot write"},
+                                           Refused{"pic_640x480.png", "x.gif", "2", "unsupported extension"},
+                                           Refused{"corrupt.jpg", "x.png", "2", "cannot decode picture"},
+                                           Refused{"truncated.jpg", "x.png", "2", "Premature end of JPEG file"},
+                                           Refused{"huge_20000x20000.png", "x.png", "2",
+                                                   "is 20000x20000: over the budget of 40000000 pixels"},
+                                           Refused{"zeros_3GiB.png", "x.png", "2", "cannot decode picture"},
+                                           Refused{"garbage.webm", "x.png", "4", "cannot decode"},
+                                           Refused{"clip_no_frames.webm", "x.png", "4", "no video frame"},
+                                           Refused{"song_plain.ogg", "x.png", "4", "has no video stream"},
+                                           Refused{"song_plain.ogg", "x.png", "8", "has no cover picture"},
+                                           Refused{"clip_320x240.webm", "x.png", "8", "has no cover picture"}),
+                         [](const ::testing::TestParamInfo<Refused>& info) {
+                             return caseName(info.param.source, info.param.output, info.param.type);
+                         });
 
 TEST_F(ThumbnailProbe, CommandLineEdges) {
     RunResult two = probe({media("pic_640x480.png"), mOut.file("x.png")});

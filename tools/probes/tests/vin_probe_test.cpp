@@ -36,8 +36,7 @@ protected:
         mProbe = std::make_unique<Process>(std::vector<std::string>{binPath("vin_probe")}, options);
         ASSERT_TRUE(mProbe->started());
         // Switching to DTV makes the board report the signal it locked onto.
-        ASSERT_TRUE(waitFor([&] { return countOccurrences(mProbe->output(), kBanner) == 2; }, 10s))
-            << mProbe->output();
+        ASSERT_TRUE(waitFor([&] { return countOccurrences(mProbe->output(), kBanner) == 2; }, 10s)) << mProbe->output();
         ASSERT_TRUE(mProbe->waitForOutput(kHandled, 10s)) << mProbe->output();
     }
 
@@ -76,8 +75,7 @@ TEST_F(VinProbe, StartsOnDtvWithDemuxOnInternalDemodulator) {
     EXPECT_EQ(s["blue_screen"], 0);         // turned off by the first event's handling
     EXPECT_EQ(s["set_mode_count"], 1);
     EXPECT_EQ(mProbe->output().find("fail"), std::string::npos) << mProbe->output();
-    EXPECT_NE(mProbe->output().find("VIN_Event ************= EN_PLAT_VIN_EVENT_SIGNAL_DETECTED \n"),
-              std::string::npos);
+    EXPECT_NE(mProbe->output().find("VIN_Event ************= EN_PLAT_VIN_EVENT_SIGNAL_DETECTED \n"), std::string::npos);
 }
 
 TEST_F(VinProbe, ExportsHostCallbacksTheBoardBinds) {
@@ -89,10 +87,10 @@ TEST_F(VinProbe, ExportsHostCallbacksTheBoardBinds) {
     // ...and they are in its dynamic symbol table under their plain and C++ names.
     RunResult nm = run({hostTool("nm"), "-D", "--defined-only", binPath("vin_probe")});
     ASSERT_EQ(nm.exitCode, 0) << nm.err;
-    for (const char* name :
-         {" T fpp_audio_get_buffer_real_size\n", " T fpp_audio_get_read_buffer_address\n", " T fpp_audio_confirm_data\n",
-          " T fpp_audio_reset_buffer\n", " T fpp_audio_record_init\n", " T fpp_audio_set_record_param\n",
-          " T fpp_audio_record_control\n", " T _Z14handle_messagej21EN_FPP_DECODER_MODE_TPv\n"})
+    for (const char* name : {" T fpp_audio_get_buffer_real_size\n", " T fpp_audio_get_read_buffer_address\n",
+                             " T fpp_audio_confirm_data\n", " T fpp_audio_reset_buffer\n", " T fpp_audio_record_init\n",
+                             " T fpp_audio_set_record_param\n", " T fpp_audio_record_control\n",
+                             " T _Z14handle_messagej21EN_FPP_DECODER_MODE_TPv\n"})
         EXPECT_NE(nm.out.find(name), std::string::npos) << name;
 }
 
@@ -128,10 +126,10 @@ TEST_P(VinProbeEvent, ReappliesModeChangedHandlingToWindowZero) {
     set("nr", 0);
     set("blue_screen", 1);
     set("scaler.enScalingMode", 2);
-    for (const char* field : {"scaler.u16Zoom1TopBarPercent", "scaler.u16Zoom1BottomBarPercent",
-                              "scaler.u16Zoom2TopBarPercent", "scaler.u16SubtitleTopBarPercent",
-                              "scaler.u16SubtitleBottomBarPercent", "scaler.u16PositionXratio", "scaler.u16Br2ratio",
-                              "scaler.u16Br3ratio"})
+    for (const char* field :
+         {"scaler.u16Zoom1TopBarPercent", "scaler.u16Zoom1BottomBarPercent", "scaler.u16Zoom2TopBarPercent",
+          "scaler.u16SubtitleTopBarPercent", "scaler.u16SubtitleBottomBarPercent", "scaler.u16PositionXratio",
+          "scaler.u16Br2ratio", "scaler.u16Br3ratio"})
         set(field, 3);
     const long setModes = state(0)["set_mode_count"];
     const long otherSetModes = state(1)["set_mode_count"];
@@ -158,12 +156,16 @@ TEST_P(VinProbeEvent, ReappliesModeChangedHandlingToWindowZero) {
     EXPECT_EQ(s["blue_screen"], 0);
     EXPECT_EQ(s["vep.h_start"], 0);
     EXPECT_EQ(s["vep.v_start"], 0);
-    const std::map<std::string, long> scaler = {
-        {"scaler.enScalingMode", 0},           {"scaler.u16Zoom1TopBarPercent", 1250},
-        {"scaler.u16Zoom1BottomBarPercent", 1250}, {"scaler.u16Zoom2TopBarPercent", 1250},
-        {"scaler.u16Zoom2BottomBarPercent", 0},    {"scaler.u16SubtitleTopBarPercent", 1250},
-        {"scaler.u16SubtitleBottomBarPercent", 1250}, {"scaler.u16PositionXratio", 2000},
-        {"scaler.u16Br2ratio", 9900},          {"scaler.u16Br3ratio", 12000}};
+    const std::map<std::string, long> scaler = {{"scaler.enScalingMode", 0},
+                                                {"scaler.u16Zoom1TopBarPercent", 1250},
+                                                {"scaler.u16Zoom1BottomBarPercent", 1250},
+                                                {"scaler.u16Zoom2TopBarPercent", 1250},
+                                                {"scaler.u16Zoom2BottomBarPercent", 0},
+                                                {"scaler.u16SubtitleTopBarPercent", 1250},
+                                                {"scaler.u16SubtitleBottomBarPercent", 1250},
+                                                {"scaler.u16PositionXratio", 2000},
+                                                {"scaler.u16Br2ratio", 9900},
+                                                {"scaler.u16Br3ratio", 12000}};
     for (const auto& field : scaler) EXPECT_EQ(s[field.first], field.second) << field.first;
     // The reporting window is not the one handled.
     EXPECT_EQ(state(1)["set_mode_count"], otherSetModes);
@@ -173,24 +175,23 @@ std::string eventCaseName(const ::testing::TestParamInfo<EventCase>& info) {
     return "window" + std::to_string(info.param.window) + "_event" + std::to_string(info.param.value);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    AllEvents, VinProbeEvent,
-    ::testing::Values(EventCase{0, 0, "EN_PLAT_VIN_EVENT_SIGNAL_DETECTED"},
-                      EventCase{0, 1, "EN_PLAT_VIN_EVENT_SIGNAL_DETECT_TIMEOUT"},
-                      EventCase{0, 2, "EN_PLAT_VIN_EVENT_SIGNAL_DETECT_MODECHANGE"},
-                      EventCase{0, 3, "EN_PLAT_VIN_EVENT_SIGNAL_LOST"},
-                      EventCase{0, 4, "EN_PLAT_VIN_EVENT_SIGNAL_OUT_OF_RANGE"},
-                      EventCase{0, 5, "EN_PLAT_VIN_EVENT_MODE_CHANGED"},
-                      EventCase{0, 6, "EN_PLAT_VIN_EVENT_MODE_CHANGED_SET_SCALING_ONLY"},
-                      EventCase{0, 7, "EN_PLAT_VIN_EVENT_MODE_CHANGED_SET_PQ_ONLY"},
-                      EventCase{0, 8, "EN_PLAT_VIN_EVENT_MODE_CHANGED_SET_3DMODE"},
-                      EventCase{0, 9, "EN_PLAT_VIN_EVENT_MODE_SCART_CONNECT_0"},
-                      EventCase{0, 10, "EN_PLAT_VIN_EVENT_MODE_SCART_UNPLUG_0"},
-                      EventCase{0, 11, "EN_PLAT_VIN_EVENT_UPDATE_SCALER"},
-                      EventCase{0, 12, "EN_PLAT_VIN_EVENT_BUILD_MODEINFO_STAGE"},
-                      EventCase{0, 13, "UNKNOWN"}, EventCase{0, 2147483647, "UNKNOWN"},
-                      EventCase{1, 3, "EN_PLAT_VIN_EVENT_SIGNAL_LOST"}),
-    eventCaseName);
+INSTANTIATE_TEST_SUITE_P(AllEvents, VinProbeEvent,
+                         ::testing::Values(EventCase{0, 0, "EN_PLAT_VIN_EVENT_SIGNAL_DETECTED"},
+                                           EventCase{0, 1, "EN_PLAT_VIN_EVENT_SIGNAL_DETECT_TIMEOUT"},
+                                           EventCase{0, 2, "EN_PLAT_VIN_EVENT_SIGNAL_DETECT_MODECHANGE"},
+                                           EventCase{0, 3, "EN_PLAT_VIN_EVENT_SIGNAL_LOST"},
+                                           EventCase{0, 4, "EN_PLAT_VIN_EVENT_SIGNAL_OUT_OF_RANGE"},
+                                           EventCase{0, 5, "EN_PLAT_VIN_EVENT_MODE_CHANGED"},
+                                           EventCase{0, 6, "EN_PLAT_VIN_EVENT_MODE_CHANGED_SET_SCALING_ONLY"},
+                                           EventCase{0, 7, "EN_PLAT_VIN_EVENT_MODE_CHANGED_SET_PQ_ONLY"},
+                                           EventCase{0, 8, "EN_PLAT_VIN_EVENT_MODE_CHANGED_SET_3DMODE"},
+                                           EventCase{0, 9, "EN_PLAT_VIN_EVENT_MODE_SCART_CONNECT_0"},
+                                           EventCase{0, 10, "EN_PLAT_VIN_EVENT_MODE_SCART_UNPLUG_0"},
+                                           EventCase{0, 11, "EN_PLAT_VIN_EVENT_UPDATE_SCALER"},
+                                           EventCase{0, 12, "EN_PLAT_VIN_EVENT_BUILD_MODEINFO_STAGE"},
+                                           EventCase{0, 13, "UNKNOWN"}, EventCase{0, 2147483647, "UNKNOWN"},
+                                           EventCase{1, 3, "EN_PLAT_VIN_EVENT_SIGNAL_LOST"}),
+                         eventCaseName);
 
 struct ControlCase {
     std::vector<std::string> args;

@@ -16,10 +16,9 @@ public:
     status_t transact(uint32_t code, const Parcel& data, Parcel* reply, uint32_t flags = 0) override;
 
     // Local objects never die while reachable: linking is refused, unlinking finds nothing.
-    status_t linkToDeath(const sp<DeathRecipient>& recipient, void* cookie = nullptr,
-                         uint32_t flags = 0) override;
-    status_t unlinkToDeath(const wp<DeathRecipient>& recipient, void* cookie = nullptr,
-                           uint32_t flags = 0, wp<DeathRecipient>* outRecipient = nullptr) override;
+    status_t linkToDeath(const sp<DeathRecipient>& recipient, void* cookie = nullptr, uint32_t flags = 0) override;
+    status_t unlinkToDeath(const wp<DeathRecipient>& recipient, void* cookie = nullptr, uint32_t flags = 0,
+                           wp<DeathRecipient>* outRecipient = nullptr) override;
 
     BBinder* localBinder() override { return this; }
 

@@ -23,10 +23,9 @@ public:
     bool isBinderAlive() const override;
     status_t pingBinder() override;
     status_t transact(uint32_t code, const Parcel& data, Parcel* reply, uint32_t flags = 0) override;
-    status_t linkToDeath(const sp<DeathRecipient>& recipient, void* cookie = nullptr,
-                         uint32_t flags = 0) override;
-    status_t unlinkToDeath(const wp<DeathRecipient>& recipient, void* cookie = nullptr,
-                           uint32_t flags = 0, wp<DeathRecipient>* outRecipient = nullptr) override;
+    status_t linkToDeath(const sp<DeathRecipient>& recipient, void* cookie = nullptr, uint32_t flags = 0) override;
+    status_t unlinkToDeath(const wp<DeathRecipient>& recipient, void* cookie = nullptr, uint32_t flags = 0,
+                           wp<DeathRecipient>* outRecipient = nullptr) override;
     BpBinder* remoteBinder() override { return this; }
 
     const std::string& endpoint() const { return mEndpoint; }

@@ -38,13 +38,11 @@ public:
     virtual bool isBinderAlive() const = 0;
     virtual status_t pingBinder() = 0;
     // flags 0: waits for the reply; FLAG_ONEWAY: returns once the request is queued.
-    virtual status_t transact(uint32_t code, const Parcel& data, Parcel* reply,
-                              uint32_t flags = 0) = 0;
+    virtual status_t transact(uint32_t code, const Parcel& data, Parcel* reply, uint32_t flags = 0) = 0;
 
-    virtual status_t linkToDeath(const sp<DeathRecipient>& recipient, void* cookie = nullptr,
-                                 uint32_t flags = 0) = 0;
-    virtual status_t unlinkToDeath(const wp<DeathRecipient>& recipient, void* cookie = nullptr,
-                                   uint32_t flags = 0, wp<DeathRecipient>* outRecipient = nullptr) = 0;
+    virtual status_t linkToDeath(const sp<DeathRecipient>& recipient, void* cookie = nullptr, uint32_t flags = 0) = 0;
+    virtual status_t unlinkToDeath(const wp<DeathRecipient>& recipient, void* cookie = nullptr, uint32_t flags = 0,
+                                   wp<DeathRecipient>* outRecipient = nullptr) = 0;
 
     virtual BBinder* localBinder();
     virtual BpBinder* remoteBinder();

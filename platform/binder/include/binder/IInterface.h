@@ -49,30 +49,26 @@ protected:
     IBinder* onAsBinder() override { return remote(); }
 };
 
-#define DECLARE_META_INTERFACE(INTERFACE)                                            \
-    static const ::kavo_android::String16 descriptor;                                \
-    static ::kavo_android::sp<I##INTERFACE> asInterface(                             \
-        const ::kavo_android::sp<::kavo_android::IBinder>& obj);                     \
-    virtual const ::kavo_android::String16& getInterfaceDescriptor() const;         \
-    I##INTERFACE();                                                                  \
+#define DECLARE_META_INTERFACE(INTERFACE)                                                                        \
+    static const ::kavo_android::String16 descriptor;                                                            \
+    static ::kavo_android::sp<I##INTERFACE> asInterface(const ::kavo_android::sp<::kavo_android::IBinder>& obj); \
+    virtual const ::kavo_android::String16& getInterfaceDescriptor() const;                                      \
+    I##INTERFACE();                                                                                              \
     ~I##INTERFACE() override;
 
-#define IMPLEMENT_META_INTERFACE(INTERFACE, NAME)                                    \
-    const ::kavo_android::String16 I##INTERFACE::descriptor(NAME);                   \
-    const ::kavo_android::String16& I##INTERFACE::getInterfaceDescriptor() const {  \
-        return I##INTERFACE::descriptor;                                             \
-    }                                                                                \
-    ::kavo_android::sp<I##INTERFACE> I##INTERFACE::asInterface(                      \
-        const ::kavo_android::sp<::kavo_android::IBinder>& obj) {                    \
-        ::kavo_android::sp<I##INTERFACE> intr;                                       \
-        if (obj != nullptr) {                                                        \
-            intr = static_cast<I##INTERFACE*>(                                       \
-                obj->queryLocalInterface(I##INTERFACE::descriptor).get());           \
-            if (intr == nullptr) intr = new Bp##INTERFACE(obj);                      \
-        }                                                                            \
-        return intr;                                                                 \
-    }                                                                                \
-    I##INTERFACE::I##INTERFACE() {}                                                  \
+#define IMPLEMENT_META_INTERFACE(INTERFACE, NAME)                                                                     \
+    const ::kavo_android::String16 I##INTERFACE::descriptor(NAME);                                                    \
+    const ::kavo_android::String16& I##INTERFACE::getInterfaceDescriptor() const { return I##INTERFACE::descriptor; } \
+    ::kavo_android::sp<I##INTERFACE> I##INTERFACE::asInterface(                                                       \
+        const ::kavo_android::sp<::kavo_android::IBinder>& obj) {                                                     \
+        ::kavo_android::sp<I##INTERFACE> intr;                                                                        \
+        if (obj != nullptr) {                                                                                         \
+            intr = static_cast<I##INTERFACE*>(obj->queryLocalInterface(I##INTERFACE::descriptor).get());              \
+            if (intr == nullptr) intr = new Bp##INTERFACE(obj);                                                       \
+        }                                                                                                             \
+        return intr;                                                                                                  \
+    }                                                                                                                 \
+    I##INTERFACE::I##INTERFACE() {}                                                                                   \
     I##INTERFACE::~I##INTERFACE() {}
 
 }  // namespace kavo_android

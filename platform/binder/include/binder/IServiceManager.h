@@ -22,8 +22,7 @@ public:
     virtual sp<IBinder> getService(const String16& name) const = 0;
     // Looks the name up once.
     virtual sp<IBinder> checkService(const String16& name) const = 0;
-    virtual status_t addService(const String16& name, const sp<IBinder>& service,
-                                bool allowIsolated = false) = 0;
+    virtual status_t addService(const String16& name, const sp<IBinder>& service, bool allowIsolated = false) = 0;
     virtual std::vector<String16> listServices() = 0;
 
     // $KAVO_BINDER_LOOKUP_MS, else 5000 ms.

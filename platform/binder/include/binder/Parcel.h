@@ -65,7 +65,7 @@ public:
 
 private:
     friend class BinderRuntime;
-    uint8_t* grow(size_t len);           // room for len bytes padded to 4, zero-filled
+    uint8_t* grow(size_t len);              // room for len bytes padded to 4, zero-filled
     const uint8_t* take(size_t len) const;  // len bytes (advancing by len padded to 4) or null
 
     std::vector<uint8_t> mData;

@@ -44,21 +44,32 @@ private:
     weakref_impl* const mRefs;
 };
 
-template <typename T> class wp;
+template <typename T>
+class wp;
 
 template <typename T>
 class sp {
 public:
     sp() : m_ptr(nullptr) {}
     sp(std::nullptr_t) : m_ptr(nullptr) {}  // NOLINT
-    sp(T* other) : m_ptr(other) { if (m_ptr) m_ptr->incStrong(this); }  // NOLINT
-    sp(const sp<T>& other) : m_ptr(other.m_ptr) { if (m_ptr) m_ptr->incStrong(this); }
+    sp(T* other) : m_ptr(other) {
+        if (m_ptr) m_ptr->incStrong(this);
+    }  // NOLINT
+    sp(const sp<T>& other) : m_ptr(other.m_ptr) {
+        if (m_ptr) m_ptr->incStrong(this);
+    }
     sp(sp<T>&& other) noexcept : m_ptr(other.m_ptr) { other.m_ptr = nullptr; }
     template <typename U, typename = std::enable_if_t<std::is_convertible<U*, T*>::value>>
-    sp(U* other) : m_ptr(other) { if (m_ptr) m_ptr->incStrong(this); }  // NOLINT
+    sp(U* other) : m_ptr(other) {
+        if (m_ptr) m_ptr->incStrong(this);
+    }  // NOLINT
     template <typename U, typename = std::enable_if_t<std::is_convertible<U*, T*>::value>>
-    sp(const sp<U>& other) : m_ptr(other.get()) { if (m_ptr) m_ptr->incStrong(this); }  // NOLINT
-    ~sp() { if (m_ptr) m_ptr->decStrong(this); }
+    sp(const sp<U>& other) : m_ptr(other.get()) {
+        if (m_ptr) m_ptr->incStrong(this);
+    }  // NOLINT
+    ~sp() {
+        if (m_ptr) m_ptr->decStrong(this);
+    }
 
     sp& operator=(const sp<T>& other) { return assign(other.m_ptr); }
     sp& operator=(sp<T>&& other) noexcept {
@@ -71,9 +82,14 @@ public:
         return *this;
     }
     sp& operator=(T* other) { return assign(other); }
-    sp& operator=(std::nullptr_t) { clear(); return *this; }
+    sp& operator=(std::nullptr_t) {
+        clear();
+        return *this;
+    }
     template <typename U>
-    sp& operator=(const sp<U>& other) { return assign(other.get()); }
+    sp& operator=(const sp<U>& other) {
+        return assign(other.get());
+    }
 
     void clear() {
         T* old = m_ptr;
@@ -100,25 +116,50 @@ private:
     T* m_ptr;
 };
 
-template <typename T, typename U> bool operator==(const sp<T>& a, const sp<U>& b) { return a.get() == b.get(); }
-template <typename T, typename U> bool operator!=(const sp<T>& a, const sp<U>& b) { return a.get() != b.get(); }
-template <typename T, typename U> bool operator==(const sp<T>& a, const U* b) { return a.get() == b; }
-template <typename T, typename U> bool operator!=(const sp<T>& a, const U* b) { return a.get() != b; }
-template <typename T> bool operator==(const sp<T>& a, std::nullptr_t) { return a.get() == nullptr; }
-template <typename T> bool operator!=(const sp<T>& a, std::nullptr_t) { return a.get() != nullptr; }
-template <typename T> bool operator<(const sp<T>& a, const sp<T>& b) { return a.get() < b.get(); }
+template <typename T, typename U>
+bool operator==(const sp<T>& a, const sp<U>& b) {
+    return a.get() == b.get();
+}
+template <typename T, typename U>
+bool operator!=(const sp<T>& a, const sp<U>& b) {
+    return a.get() != b.get();
+}
+template <typename T, typename U>
+bool operator==(const sp<T>& a, const U* b) {
+    return a.get() == b;
+}
+template <typename T, typename U>
+bool operator!=(const sp<T>& a, const U* b) {
+    return a.get() != b;
+}
+template <typename T>
+bool operator==(const sp<T>& a, std::nullptr_t) {
+    return a.get() == nullptr;
+}
+template <typename T>
+bool operator!=(const sp<T>& a, std::nullptr_t) {
+    return a.get() != nullptr;
+}
+template <typename T>
+bool operator<(const sp<T>& a, const sp<T>& b) {
+    return a.get() < b.get();
+}
 
 template <typename T>
 class wp {
 public:
     wp() : m_ptr(nullptr), m_refs(nullptr) {}
-    wp(std::nullptr_t) : wp() {}  // NOLINT
+    wp(std::nullptr_t) : wp() {}                                                       // NOLINT
     wp(T* other) : m_ptr(other), m_refs(other ? other->createWeak(this) : nullptr) {}  // NOLINT
-    wp(const sp<T>& other) : wp(other.get()) {}  // NOLINT
+    wp(const sp<T>& other) : wp(other.get()) {}                                        // NOLINT
     template <typename U, typename = std::enable_if_t<std::is_convertible<U*, T*>::value>>
     wp(const sp<U>& other) : wp(static_cast<T*>(other.get())) {}  // NOLINT
-    wp(const wp<T>& other) : m_ptr(other.m_ptr), m_refs(other.m_refs) { if (m_ptr) m_refs->incWeak(this); }
-    ~wp() { if (m_ptr) m_refs->decWeak(this); }
+    wp(const wp<T>& other) : m_ptr(other.m_ptr), m_refs(other.m_refs) {
+        if (m_ptr) m_refs->incWeak(this);
+    }
+    ~wp() {
+        if (m_ptr) m_refs->decWeak(this);
+    }
 
     wp& operator=(const wp<T>& other) {
         if (other.m_ptr) other.m_refs->incWeak(this);
