@@ -209,16 +209,16 @@ TEST(MediaTesterPlayback, EndOfStreamReleasesAndNewStartReportsAgain)
 {
     Tester t;
     ASSERT_TRUE(t.play(media().shortClip));
-    ASSERT_TRUE(t.waitOut("End-Of-Stream reached."));
-    ASSERT_TRUE(t.waitOut("Fun:[handle_message] Line:[448]. state:[NULL]"));
-    ASSERT_TRUE(t.waitOut("Pipeline in NULL state!!!."));
+    ASSERT_TRUE(t.waitOutWhilePlaying("Pipeline in NULL state!!!."));
+    EXPECT_NE(t.sinceSend().find("End-Of-Stream reached.\nGet state done. Fun:[handle_message] Line:[448]. state:[NULL]"),
+              std::string::npos);
     EXPECT_TRUE(t.waitOut("[gst_qlx_mem_leak] GStreamer objects:"));
     // The slot is empty now: a jump has no position.
     t.send(">");
     ASSERT_TRUE(t.waitOut("*** Jump +10 ERROR.***"));
     t.send("b");
     ASSERT_TRUE(t.waitOut("Fun:[start] Line:[238]. state:[PLAYING]"));
-    ASSERT_TRUE(t.waitOut("Pipeline in NULL state!!!."));
+    ASSERT_TRUE(t.waitOutWhilePlaying("Pipeline in NULL state!!!."));
     EXPECT_EQ(count(t.out(), "1 video stream(s), 1 audio stream(s)"), 2u);
     EXPECT_TRUE(t.quit());
 }
