@@ -235,7 +235,9 @@ TEST_F(SynthThreadTest, RemovalDuringRealSpeechLetsNoMoreOfThatClientThrough) {
     ASSERT_TRUE(waitFor(SAID, 6, 2));
     auto sids = audio.sids();
     EXPECT_EQ(0, std::count(sids.begin() + mark, sids.end(), 5u));
-    EXPECT_GT(std::count(sids.begin() + mark, sids.end(), 6u), 16000);
+    // The device plays on while the removal goes on, so client 6 may well have begun before
+    // the mark: all of its sentence counts.
+    EXPECT_GT(std::count(sids.begin(), sids.end(), 6u), 16000);
 }
 
 TEST_F(SynthThreadTest, RemovalOfAnIdleClientChangesNothing) {

@@ -1,5 +1,8 @@
 #include "media_tester_fixture.h"
 
+#include <algorithm>
+#include <cmath>
+
 namespace media_test {
 
 Tester::Tester(std::vector<std::string> extraEnv) {
@@ -31,6 +34,25 @@ bool Tester::waitOut(const std::string& needle, std::chrono::milliseconds timeou
 
 bool Tester::waitOutFrom(const std::string& needle, size_t from, std::chrono::milliseconds timeout) {
     return mProc->waitForOutput(needle, timeout, from);
+}
+
+bool Tester::waitOutWhilePlaying(const std::string& needle, std::chrono::milliseconds stall) {
+    size_t heard = 0, printed = 0;
+    auto progressed = std::chrono::steady_clock::now();
+    while (!waitOut(needle, 200ms)) {
+        const std::vector<float> samples = recording().samples;
+        size_t nowHeard = std::count_if(samples.begin(), samples.end(), [](float s) { return std::fabs(s) > 0.05f; });
+        size_t nowPrinted = mark();
+        auto now = std::chrono::steady_clock::now();
+        if (nowHeard != heard || nowPrinted != printed) {
+            heard = nowHeard;
+            printed = nowPrinted;
+            progressed = now;
+        } else if (now - progressed > stall) {
+            return false;
+        }
+    }
+    return true;
 }
 
 bool Tester::waitErr(const std::string& needle, std::chrono::milliseconds timeout) {

@@ -26,6 +26,11 @@ public:
     // Waits for text in standard output after `from` (default: after the last send).
     bool waitOut(const std::string& needle, std::chrono::milliseconds timeout = 15s);
     bool waitOutFrom(const std::string& needle, size_t from, std::chrono::milliseconds timeout = 15s);
+    // Waits for text in standard output after the last send while playback goes on: the
+    // bound is on a stall (no new audible frame on the device and no new output for
+    // `stall`), not on the whole playback, which a loaded machine stretches well past the
+    // media's own length.
+    bool waitOutWhilePlaying(const std::string& needle, std::chrono::milliseconds stall = 15s);
     bool waitErr(const std::string& needle, std::chrono::milliseconds timeout = 15s);
     // Waits for the end of the menu printed after the last line sent (or at start).
     bool waitMenu();

@@ -1,6 +1,7 @@
 // Playback through the platform demuxer: stream report, stream switch heard on the test
 // device, progress lines, end of stream, jumps, volume and mute, dual-decoder mode.
 #include <cmath>
+#include <cstdint>
 
 #include "media_tester_fixture.h"
 
@@ -13,6 +14,11 @@ size_t recorded(const Tester& t) { return t.recording().samples.size(); }
 
 bool waitRecorded(const Tester& t, size_t samples) {
     return kavo_test::waitFor([&] { return recorded(t) >= samples; }, 20s, 50ms);
+}
+
+// Waits until the device received loud audio after sample `from`.
+bool waitLoud(const Tester& t, size_t from) {
+    return kavo_test::waitFor([&] { return peak(t.recording(), from, SIZE_MAX) > 0.3; }, 20s, 50ms);
 }
 
 void switchesAudibly(Tester& t);
@@ -194,16 +200,17 @@ TEST(MediaTesterPlayback, ProgressLinesOnlyAfterE) {
 TEST(MediaTesterPlayback, EndOfStreamReleasesAndNewStartReportsAgain) {
     Tester t;
     ASSERT_TRUE(t.play(media().shortClip));
-    ASSERT_TRUE(t.waitOut("End-Of-Stream reached."));
-    ASSERT_TRUE(t.waitOut("Fun:[handle_message] Line:[448]. state:[NULL]"));
-    ASSERT_TRUE(t.waitOut("Pipeline in NULL state!!!."));
+    ASSERT_TRUE(t.waitOutWhilePlaying("Pipeline in NULL state!!!."));
+    EXPECT_NE(
+        t.sinceSend().find("End-Of-Stream reached.\nGet state done. Fun:[handle_message] Line:[448]. state:[NULL]"),
+        std::string::npos);
     EXPECT_TRUE(t.waitOut("[gst_qlx_mem_leak] GStreamer objects:"));
     // The slot is empty now: a jump has no position.
     t.send(">");
     ASSERT_TRUE(t.waitOut("*** Jump +10 ERROR.***"));
     t.send("b");
     ASSERT_TRUE(t.waitOut("Fun:[start] Line:[238]. state:[PLAYING]"));
-    ASSERT_TRUE(t.waitOut("Pipeline in NULL state!!!."));
+    ASSERT_TRUE(t.waitOutWhilePlaying("Pipeline in NULL state!!!."));
     EXPECT_EQ(count(t.out(), "1 video stream(s), 1 audio stream(s)"), 2u);
     EXPECT_TRUE(t.quit());
 }
@@ -284,21 +291,20 @@ INSTANTIATE_TEST_SUITE_P(MediaTester, Volume,
 TEST(MediaTesterPlayback, MuteSilencesTheDevice) {
     Tester t;
     ASSERT_TRUE(t.play(media().clip));
-    unsigned rate = 0;
-    ASSERT_TRUE(kavo_test::waitFor([&] { return (rate = t.recording().rate) != 0; }, 10s));
-    ASSERT_TRUE(waitRecorded(t, rate));
+    // Heard before muting. A starved decoder leaves the device silence in between (the
+    // sink fills what it was not given in time), so loudness is waited for, not expected
+    // within a fixed stretch of the recording.
+    ASSERT_TRUE(waitLoud(t, 0));
     t.send("m1");
     ASSERT_TRUE(t.waitOut("*** Set mute/unmute:[1] ***"));
     size_t at = recorded(t);
+    const unsigned rate = t.recording().rate;
+    // Half a second of device audio covers what was already past the volume element.
     ASSERT_TRUE(waitRecorded(t, at + rate * 3 / 2));
-    Recording rec = t.recording();
-    EXPECT_GT(peak(rec, 0, rate), 0.3);
-    EXPECT_EQ(peak(rec, at + rate / 2, at + rate * 3 / 2), 0.0);
+    EXPECT_EQ(peak(t.recording(), at + rate / 2, at + rate * 3 / 2), 0.0);
     t.send("m0");
     ASSERT_TRUE(t.waitOut("*** Set mute/unmute:[0] ***"));
-    at = recorded(t);
-    ASSERT_TRUE(waitRecorded(t, at + rate * 3 / 2));
-    EXPECT_GT(peak(t.recording(), at + rate / 2, at + rate * 3 / 2), 0.3);
+    EXPECT_TRUE(waitLoud(t, recorded(t)));
     EXPECT_TRUE(t.quit());
 }
 
