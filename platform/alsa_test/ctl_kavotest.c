@@ -150,7 +150,8 @@ static int kt_write_integer(snd_ctl_ext_t* ext, snd_ctl_ext_key_t key, long* val
     if (ctl->log_fd >= 0) {
         struct kt_control written = *c;
         int n = format_control(&written, line, sizeof line);
-        if (write(ctl->log_fd, line, (size_t)n) < 0) { /* the log is a test aid; the value is stored regardless */ }
+        if (write(ctl->log_fd, line, (size_t)n) < 0) { /* the log is a test aid; the value is stored regardless */
+        }
     }
     return changed;
 }

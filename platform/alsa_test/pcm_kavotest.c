@@ -56,7 +56,8 @@ static void log_event(struct kt_pcm* pcm, const char* fmt, ...) {
     n = vsnprintf(line, sizeof line - 32, fmt, ap);
     va_end(ap);
     n += snprintf(line + n, sizeof line - n, " frame=%llu\n", (unsigned long long)kt_wav_frames(&pcm->wav));
-    if (write(pcm->events_fd, line, (size_t)n) < 0) { /* the log is a test aid; playback goes on without it */ }
+    if (write(pcm->events_fd, line, (size_t)n) < 0) { /* the log is a test aid; playback goes on without it */
+    }
 }
 
 /* Returns the error a configured fault gives this event, 0 when none. */
@@ -189,7 +190,8 @@ static int kt_poll_revents(snd_pcm_ioplug_t* io, struct pollfd* pfd, unsigned in
     uint64_t ticks;
     (void)nfds;
     if (pfd[0].revents & POLLIN) {
-        if (read(io->poll_fd, &ticks, sizeof ticks) < 0) { /* nothing pending: the tick was already consumed */ }
+        if (read(io->poll_fd, &ticks, sizeof ticks) < 0) { /* nothing pending: the tick was already consumed */
+        }
     }
     *revents = 0;
     if (!pcm->running || io->state == SND_PCM_STATE_DRAINING || pcm->xrun) {
