@@ -67,8 +67,10 @@ test-tsan: deps
 # (cmake/README.md). Plain build: no ThreadSanitizer run-time for armhf, and LeakSanitizer
 # aborts under QEMU.
 # QEMU artifacts, left out by name: /proc/<pid>/exe of an emulated program is QEMU itself,
-# so the log collector cannot find the whitelisted process by its program in this test.
-ARMHF_QEMU_ARTIFACTS = ^LogCollectorLoop\.StickLifecycleStopChangeAndPullOut$$
+# so the log collector cannot find the whitelisted process by its program in this test; and
+# `ulimit -v` bounds the emulator, which reserves more than the 3 GiB a device's process
+# has, so ginga_service cannot even start under that limit.
+ARMHF_QEMU_ARTIFACTS = ^(LogCollectorLoop\.StickLifecycleStopChangeAndPullOut|GingaUnderLoad\.AddressSpaceAndDescriptorLimitsCostNoCrashAndNoSpinning)$$
 test-armhf: deps
 	scripts/armhf-setup $(ARMHF_SYSROOT) $(ARMHF_ESPEAK)
 	cmake -S . -B $(ARMHF_DIR) -DKAVO_ARMHF_SYSROOT=$(ARMHF_SYSROOT) $(CMAKE_FLAGS) \
