@@ -172,6 +172,11 @@ std::vector<std::string> playerEnv(const std::string& alsaConf, const std::strin
     // sanitizer build of media_tester never loads every installed plugin into itself (their
     // libraries' own faults would end it under TSan).
     std::string registry = "GST_REGISTRY=" + kavo_test::buildDir() + "/media_tester-registry.bin";
+#ifdef MEDIA_TEST_FOREIGN_HOST_TOOLS
+    // The build machine's tools list plugins of another architecture: the players (never
+    // sanitized in a cross build) write their own registry.
+    return {alsa, registry};
+#endif
     static const bool primed = [&] {
         kavo_test::ProcessOptions options;
         options.env = {registry};
