@@ -301,29 +301,7 @@ bool begin_fav_test(FavRequest* r) {
 }
 
 void addToFav(U32* /*no_of_test_parm*/) {
-    FavRequest r;
-    if (!begin_fav_test(&r)) return;
-    // Without the service the entry holds another one: changing its groups would be wrong.
-    if (lookup_in_group(r.db, r.major, r.minor, AISRV_FAV_GROUP_ALL) != AFW_SUCCESS) {
-        printf("AISRV_get_service_by_no FAIL \n");
-        testFailFunction();
-        return;
-    }
-    printf("Get Service By Number PASS \n");
-    service_index = service_info[0].service_rec;
-    if (AISRV_modify_group(AISRV_ADD_TO_GROUP, r.group, &service_info[0]) != AFW_SUCCESS) {
-        printf("Test: Add to Group Failed \n");
-        testFailFunction();
-    } else {
-        printf("Test: Add to Group PASS \n");
-    }
-    if (lookup_in_group(r.db, r.major, r.minor, r.group) != AFW_SUCCESS) {
-        printf("AISRV_get_service_by_no FAIL \n");
-        testFailFunction();
-    } else {
-        testPassFuntion();
-    }
-    OSAL_task_delay(5000);
+    if (add_service_to_fav(FALSE)) OSAL_task_delay(5000);
 }
 
 void removeFavService(U32* /*no_of_test_parm*/) {
@@ -462,6 +440,33 @@ void deleteAllService(U32* /*no_of_test_parm*/) {
 }
 
 }  // namespace
+
+BOOL add_service_to_fav(BOOL print_found) {
+    FavRequest r;
+    if (!begin_fav_test(&r)) return FALSE;
+    // Without the service the entry holds another one: changing its groups would be wrong.
+    if (lookup_in_group(r.db, r.major, r.minor, AISRV_FAV_GROUP_ALL) != AFW_SUCCESS) {
+        printf("AISRV_get_service_by_no FAIL \n");
+        testFailFunction();
+        return FALSE;
+    }
+    printf("Get Service By Number PASS \n");
+    service_index = service_info[0].service_rec;
+    if (AISRV_modify_group(AISRV_ADD_TO_GROUP, r.group, &service_info[0]) != AFW_SUCCESS) {
+        printf("Test: Add to Group Failed \n");
+        testFailFunction();
+    } else {
+        printf("Test: Add to Group PASS \n");
+    }
+    if (lookup_in_group(r.db, r.major, r.minor, r.group) != AFW_SUCCESS) {
+        printf("AISRV_get_service_by_no FAIL \n");
+        testFailFunction();
+    } else {
+        if (print_found) print_srv_info(&service_info[0]);
+        testPassFuntion();
+    }
+    return TRUE;
+}
 
 BOOL alloc_service_list(U32 count) {
     free_service_list();

@@ -20,5 +20,9 @@ void ACSRC_test_init(fun_ptr_t* ftr_info, test_conf_t* test_configuration_data);
 BOOL alloc_service_list(U32 count);
 void free_service_list(void);
 void print_srv_info(AISRV_service_info_t* service);
+/* Adds the service given by the parameters (database; major; minor; group) to the group
+ * and finds it there, printing it when print_found is set; false when no list is held or
+ * the service is not found at all (the caller then skips its pause). */
+BOOL add_service_to_fav(BOOL print_found);
 
 #endif

@@ -4,9 +4,13 @@
 #include <stdio.h>
 #include <string.h>
 
+#include "ACCS_test_app.h"
+#include "ACFE_test_app.h"
 #include "ACFRM_test_app.h"
+#include "ACPC_test_app.h"
 #include "AICN_test_app.h"
 #include "AISRV_test_app.h"
+#include "Process_test_app.h"
 
 U32 array_index = 0;
 fun_ptr_t adk_command_table[ADK_COMMAND_TABLE_SIZE];
@@ -17,11 +21,13 @@ namespace {
 // scan from the first entry, so the order decides which of two equal names runs.
 typedef void (*suite_init_t)(fun_ptr_t* ftr_info, test_conf_t* test_configuration_data);
 const suite_init_t kSuites[] = {
-    ACFRM_test_init,
-    // ACCS_test_init
-    ACSRC_test_init, ACCN_test_init,
-    // ACEC_test_init, ACFE_test_init, ACSCH_test_init, ACSYS_test_init, ACPC_test_init,
-    // PSIP_test_init, Process_test_init
+    ACFRM_test_init, ACCS_test_init, ACSRC_test_init, ACCN_test_init,
+    // ACEC_test_init,
+    ACFE_test_init,
+    // ACSCH_test_init, ACSYS_test_init,
+    ACPC_test_init,
+    // PSIP_test_init,
+    Process_test_init,
 };
 
 }  // namespace

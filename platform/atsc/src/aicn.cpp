@@ -39,7 +39,8 @@ U32 AICN_get_chan_state(void) {
     auto lock = sim_lock();
     SimService* s = sim_current(sim_state());
     if (s == nullptr) return 0;
-    return (s->flags & AISRV_LOCK_FLAG) ? AICN_LOCKED_STATE : AICN_PLAY_STATE;
+    if (s->flags & AISRV_LOCK_FLAG) return AICN_LOCKED_STATE;
+    return sim_state().rated ? AICN_RATED_STATE : AICN_PLAY_STATE;
 }
 
 AFW_errors_t ACCN_channel_change(AICN_change_param_t* param) {

@@ -6,6 +6,7 @@
 #include "sim_clock.h"
 #include "sim_events.h"
 #include "sim_faults.h"
+#include "sim_parental.h"
 #include "sim_search.h"
 #include "sim_state.h"
 
@@ -116,7 +117,12 @@ AFW_errors_t AIFW_master_reset(void) {
     SIM_FAULT_RETURN("AIFW_master_reset");
     auto lock = sim_lock();
     // Fails, keeping what it had, when the channel data cannot be read.
-    if (!sim_load_database(sim_state())) return AFW_FAILURE;
+    SimParental viewer = sim_parental();
+    sim_parental() = SimParental();  // the viewer's settings go back to the factory's
+    if (!sim_load_database(sim_state())) {
+        sim_parental() = viewer;
+        return AFW_FAILURE;
+    }
     sim_events_post(SERVICE_UPDATE_EVENT, kResetUpdateDelayMs);  // the service list was rebuilt
     return AFW_SUCCESS;
 }

@@ -136,7 +136,7 @@ AFW_errors_t AISRV_sort_services(U8 db_no, U32 sort_type, BOOL ascending) {
     return AFW_SUCCESS;
 }
 
-// Updates take the flags and favourite groups of the record; the numbers and the name
+// Updates take the flags of the record; the favourite groups, the numbers and the name
 // belong to the broadcast. An update carrying AISRV_USER_DELETE_REQUEST_FLAGS deletes the
 // service for the user: it leaves every listing made with the default flags and zapping
 // passes it by, but a service deleted while on air stays on air until the next tune.
@@ -146,8 +146,10 @@ static AFW_errors_t modify_service(U32 request, AISRV_service_info_t* service) {
     SimService* s = service == nullptr ? nullptr : sim_find_rec(st, service->service_rec);
     if (s == nullptr) return AFW_FAILURE;
     if (request == AISRV_UPDATE_SERVICE) {
+        // Favourite groups change through AISRV_modify_group only: a lock or skip made from a
+        // record holding a type group (or none) keeps the service in its favourites.
         s->flags = service->service_flag & 0xFF;
-        s->fav = service->fav_group & AISRV_FAV_GROUP_MASK;
+        service->fav_group = s->fav;
         if ((s->flags & AISRV_USER_DELETE_REQUEST_FLAGS) == AISRV_USER_DELETE_REQUEST_FLAGS)
             s->flags |= AISRV_USRDELETED_FLAG;
     } else if (request == AISRV_DELETE_SERVICE) {

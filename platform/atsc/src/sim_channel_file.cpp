@@ -88,6 +88,18 @@ bool parse_fav(const std::string& text, uint32_t* out) {
     return true;
 }
 
+// "TV-PG|TV-14-V": the events' ratings taken in turn, each of up to 28 characters.
+bool rating_ok(const std::string& text) {
+    size_t pos = 0;
+    while (pos <= text.size()) {
+        size_t end = text.find('|', pos);
+        if (end == std::string::npos) end = text.size();
+        if (end - pos > 28) return false;
+        pos = end + 1;
+    }
+    return true;
+}
+
 // "30:News|Weather" -> 30 minutes, two titles.
 bool parse_epg(const std::string& text, SimService* s) {
     size_t colon = text.find(':');
@@ -141,7 +153,7 @@ bool parse_service(const std::vector<std::string>& words, SimService* s, std::st
         } else if (key == "epg") {
             ok = parse_epg(value, s);
         } else if (key == "rating") {
-            ok = value.size() <= 28;
+            ok = rating_ok(value);
             s->rating = value;
         } else {
             *why = "unknown key \"" + key + "\"";
@@ -170,6 +182,7 @@ bool parse_change(const std::vector<std::string>& words, uint32_t clock_start, S
         return false;
     }
     change->verb = words[2];
+    if (change->verb == "rrt") return sim_parse_rrt(words, 3, &change->rrt, why);
     if (change->verb != "rename" && change->verb != "add" && change->verb != "remove" && change->verb != "epg") {
         *why = "unknown change \"" + change->verb + "\"";
         return false;
@@ -198,6 +211,7 @@ bool parse_record(const std::vector<std::string>& words, SimBroadcast* result, b
         result->changes.push_back(change);
         return true;
     }
+    if (words[0] == "rrt") return sim_parse_rrt(words, 1, &result->rrt, why);
     if (words[0] != "service") {
         *why = "unknown record \"" + words[0] + "\"";
         return false;

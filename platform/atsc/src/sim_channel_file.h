@@ -20,18 +20,34 @@ struct SimService {
     std::string rating;
 };
 
+// A downloadable rating region table ("rrt" records): the region's name and its dimensions,
+// each with its levels' abbreviated and full texts.
+struct SimRrtDimension {
+    std::string name;
+    std::vector<std::string> abbr, text;
+};
+struct SimRrt {
+    std::string region_name;  // empty: the stream carries no downloadable table
+    std::vector<SimRrtDimension> dimensions;
+};
+
 // A scripted change of the broadcast at a stream time ("at" records).
 struct SimChange {
     uint32_t at = 0;     // stream seconds
     std::string verb;    // rename, add, remove, epg
     SimService service;  // the service named (db, major, minor) and its new values
+    SimRrt rrt;          // the new table of an "rrt" change
 };
 
 struct SimBroadcast {
     uint32_t clock_start = 0;          // stream seconds at start
     std::vector<SimService> services;  // in file order
     std::vector<SimChange> changes;    // in file order
+    SimRrt rrt;                        // the downloadable rating region table
 };
+
+// Parses the key=value words of an "rrt" record or change from `first` on (sim_parental.cpp).
+bool sim_parse_rrt(const std::vector<std::string>& words, size_t first, SimRrt* out, std::string* why);
 
 // Reads the file; on error returns false with "file:line: reason" in *error.
 bool sim_read_channel_file(const std::string& path, SimBroadcast* out, std::string* error);

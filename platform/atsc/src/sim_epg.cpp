@@ -9,6 +9,14 @@ uint32_t schedule_start(uint32_t clock_start) {
 }
 }  // namespace
 
+std::string sim_epg_rating(const std::string& ratings, uint32_t index) {
+    uint32_t count = 1;
+    for (char c : ratings) count += c == '|';
+    size_t pos = 0;
+    for (uint32_t k = index % count; k > 0; --k) pos = ratings.find('|', pos) + 1;
+    return ratings.substr(pos, ratings.find('|', pos) - pos);
+}
+
 uint32_t sim_epg_count(const SimService& s) {
     return s.epg_minutes == 0 ? 0 : (kHoursBefore + kHoursAfter) * 60 / s.epg_minutes;
 }
@@ -19,7 +27,7 @@ SimEvent sim_epg_event(const SimService& s, uint32_t clock_start, uint32_t index
     e.duration = s.epg_minutes * 60;
     e.start = schedule_start(clock_start) + index * e.duration;
     e.title = s.titles.empty() ? s.name : s.titles[index % s.titles.size()];
-    e.rating = s.rating;
+    e.rating = sim_epg_rating(s.rating, index);
     return e;
 }
 

@@ -15,6 +15,8 @@ struct SimEvent {
     std::string title, rating;
 };
 
+// The rating of event `index` from a service's "A|B|C" ratings, taken in turn.
+std::string sim_epg_rating(const std::string& ratings, uint32_t index);
 uint32_t sim_epg_count(const SimService& s);
 SimEvent sim_epg_event(const SimService& s, uint32_t clock_start, uint32_t index);
 // Index of the event on air at `now`; false when the schedule does not cover it.

@@ -5,6 +5,7 @@
 
 #include "sim_epg.h"
 #include "sim_events.h"
+#include "sim_parental.h"
 #include "sim_settings.h"
 
 namespace {
@@ -33,6 +34,7 @@ bool sim_load_database(SimState& st) {
     fresh.loaded = true;
     fresh.clock_start = broadcast.clock_start;
     fresh.clock_base_ms = sim_now_ms();
+    fresh.rrt = broadcast.rrt;
     for (const SimService& s : broadcast.services) fresh.db[s.db].push_back(s);
     memcpy(fresh.custom_para, st.custom_para, sizeof fresh.custom_para);
     fresh.time_zone = st.time_zone;
@@ -137,6 +139,7 @@ void arm_transition(SimState& st, const SimService& s, uint32_t tune) {
             SimService* on_air = sim_current(now);
             if (now.tune_count != tune || on_air == nullptr || on_air->rec != rec) return false;
             arm_transition(now, *on_air, tune);
+            sim_parental_check(now, false, 0);  // the next programme may carry another rating
             return true;
         },
         kTransitionTag);
@@ -153,10 +156,12 @@ AFW_errors_t sim_tune(SimState& st, SimService& s) {
     sim_events_cancel(kTransitionTag);
     sim_events_post(TUNER_LOCKING_PROGRESS_EVENT, kLockingDelayMs);
     if (s.flags & AISRV_LOCK_FLAG) {
+        st.rated = false;  // the lock hides the programme whatever its rating
         sim_events_post(CURRENT_CHANNEL_LOCKED, kPlayDelayMs);
         return AFW_CHANNEL_LOCKED;
     }
-    sim_events_post(CURRENT_CHANNEL_PLAY_SUCCESS, kPlayDelayMs);
+    bool rated = sim_parental_check(st, true, kPlayDelayMs);
+    if (!rated) sim_events_post(CURRENT_CHANNEL_PLAY_SUCCESS, kPlayDelayMs);
     arm_transition(st, s, tune);
     if (!st.rrt_received && s.db == AIIN_ATSC_AIR_INPUT && s.type != AISRV_ANALOG_TELEVISION) {
         st.rrt_received = true;  // the terrestrial tables carry the rating region table
@@ -166,7 +171,7 @@ AFW_errors_t sim_tune(SimState& st, SimService& s) {
         sim_events_post(EPG_UPDATE_EVENT, kEpgUpdateDelayMs);
         sim_events_post(EPG_COMPLETE_EVENT, kEpgCompleteDelayMs);
     }
-    return AFW_SUCCESS;
+    return rated ? AFW_CHANNEL_RATED : AFW_SUCCESS;
 }
 
 AFW_errors_t sim_zap(SimState& st, int direction) {

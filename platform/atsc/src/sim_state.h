@@ -39,6 +39,8 @@ struct SimState {
                                     // answers "tune required" until a direct channel change
     bool rrt_received = false;      // the rating table came with the first digital tune
     uint32_t tune_count = 0;        // counts tunes: event boundaries of an older one are dropped
+    SimRrt rrt;                     // the downloadable rating region table the stream carries
+    bool rated = false;             // the programme on air is blocked by its rating
 };
 
 std::unique_lock<std::mutex> sim_lock();

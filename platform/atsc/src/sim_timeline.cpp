@@ -1,6 +1,7 @@
 // Scripted changes of the broadcast: at their stream time the event thread applies them to
 // the loaded databases and announces them with framework events.
 #include "sim_events.h"
+#include "sim_parental.h"
 #include "sim_state.h"
 
 namespace {
@@ -16,6 +17,11 @@ uint32_t unused_rec(const SimState& st) {
 }
 
 void apply(SimState& st, const SimChange& change) {
+    if (change.verb == "rrt") {
+        st.rrt = change.rrt;  // a new version of the downloadable table
+        sim_parental_check(st, false, 0);
+        return;
+    }
     SimService* s = sim_find_number(st, change.service.db, change.service.major, change.service.minor);
     if (change.verb == "add") {
         if (s != nullptr) return;
@@ -42,7 +48,8 @@ void sim_schedule_changes(SimState& st, const std::vector<SimChange>& changes) {
         uint32_t generation = st.generation;
         uint64_t due = sim_ms_at(st, change.at);
         bool epg = change.verb == "epg";
-        sim_events_post_at(epg ? EPG_UPDATE_EVENT : SERVICE_UPDATE_EVENT, due, [change, generation] {
+        AFW_event_t event = epg ? EPG_UPDATE_EVENT : change.verb == "rrt" ? RRT_UPDATE_EVENT : SERVICE_UPDATE_EVENT;
+        sim_events_post_at(event, due, [change, generation] {
             auto lock = sim_lock();
             if (sim_state().generation != generation) return false;  // the database was loaded again since
             apply(sim_state(), change);
