@@ -155,6 +155,7 @@ void autoscanStartStop(U32* /*no_of_test_parm*/) {
         params->cs_type = adk_enum_param(1);
         print_auto_lines(params);
     }
+    scanLimit = 0;  // an earlier search may have passed channel 35
     if (start_search(params, "Auto Channel Search Failed ")) {
         testPassFuntion();
         printf("Auto  Channel Serach Sucessfull \n");

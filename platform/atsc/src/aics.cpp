@@ -121,25 +121,31 @@ void run_search(AICS_search_param_t p, AICS_status_cb_t callback, SimClockSlot* 
     sim_clock_leave();
 }
 
-void join_finished_search() {
+// Joins the search thread. A thread whose search has ended only leaves the clock, which
+// needs no turn: it is joined holding the clock, so no middleware time passes meanwhile.
+// A running one needs the clock to end its search, so the caller steps outside.
+void join_search_thread(bool searching) {
     std::thread* thread;
     {
         std::lock_guard<std::mutex> lock(g_mutex);
         thread = g_thread;
         g_thread = nullptr;
     }
-    if (thread != nullptr) {
+    if (thread == nullptr) return;
+    if (searching) {
         SimClockOutside outside;
         thread->join();
-        delete thread;
+    } else {
+        thread->join();
     }
+    delete thread;
 }
 
 }  // namespace
 
 void sim_search_shutdown() {
     g_stop = true;
-    join_finished_search();
+    join_search_thread(g_running);
 }
 
 extern "C" {
@@ -156,7 +162,7 @@ AFW_errors_t AICS_start_search(AICS_search_param_t* params, AICS_status_cb_t cal
     }
     bool idle = false;
     if (!g_running.compare_exchange_strong(idle, true)) return AFW_FAILURE;  // one search at a time
-    join_finished_search();
+    join_search_thread(false);
     g_stop = false;
     std::lock_guard<std::mutex> lock(g_mutex);
     g_thread = new std::thread(run_search, *params, callback, sim_clock_reserve());
