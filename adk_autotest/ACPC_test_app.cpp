@@ -265,7 +265,9 @@ void rating_encode(U32* /*no_of_test_parm*/) {
                 printf("\n TV Ratings are(dia) locked from:%d\n", us.us_dia);
             }
             // A failed step, or a limit read back other than the one encoded, fails.
-            if (step_failed || fixed_limit(read_back, dimension) != fixed_limit(encoded, dimension)) {
+            if (step_failed) {
+                testFailFunction();
+            } else if (fixed_limit(read_back, dimension) != fixed_limit(encoded, dimension)) {
                 printf("\nRating encode FAIL: limit read back %d, encoded %d\n", fixed_limit(read_back, dimension),
                        fixed_limit(encoded, dimension));
                 testFailFunction();

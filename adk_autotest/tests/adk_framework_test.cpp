@@ -29,14 +29,14 @@ TEST(AdkFramework, ShippedFilesPassAndFailAsTheirObjectivesSayAndRepeatExactly) 
     const std::string& out = s.run.out;
 
     Rows rows = objectiveResults(s.report);
-    ASSERT_EQ(rows.size(), 32u) << s.report;
+    ASSERT_EQ(rows.size(), 36u) << s.report;
     size_t failing = 0;
     for (const auto& row : rows) {
         bool fails = row.first.rfind("FAILS:", 0) == 0;
         failing += fails;
         EXPECT_EQ(row.second, fails ? "FAIL" : "PASS") << row.first;
     }
-    EXPECT_NE(out.find("Summary: Total Test = 32 , Test Pass = " + std::to_string(32 - failing) +
+    EXPECT_NE(out.find("Summary: Total Test = 36 , Test Pass = " + std::to_string(36 - failing) +
                        " , Tes Fail = " + std::to_string(failing)),
               std::string::npos);
 
