@@ -182,13 +182,14 @@ bool parse_change(const std::vector<std::string>& words, uint32_t clock_start, S
         return false;
     }
     change->verb = words[2];
-    if (change->verb == "rrt") return sim_parse_rrt(words, 3, &change->rrt, why);
-    if (change->verb != "rename" && change->verb != "add" && change->verb != "remove" && change->verb != "epg") {
+    if (change->verb != "rename" && change->verb != "add" && change->verb != "remove" && change->verb != "epg" &&
+        change->verb != "rrt") {
         *why = "unknown change \"" + change->verb + "\"";
         return false;
     }
     uint32_t day = clock_start / 86400 * 86400, at = day + h * 3600 + m * 60 + sec;
     change->at = at < clock_start ? at + 86400 : at;
+    if (change->verb == "rrt") return sim_parse_rrt(words, 3, &change->rrt, why);
     bool need_name = change->verb == "rename" || change->verb == "add";
     if (!parse_service(words, &change->service, why, 3, need_name)) return false;
     if (change->verb == "epg" && change->service.epg_minutes == 0) {
