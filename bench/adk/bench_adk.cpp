@@ -1,5 +1,6 @@
 // adk_autotest end to end: simulated middleware seconds per wall second and CPU use of the
-// "channel_nav" and "eas_config" files on the simulated clock; complete automation on the
+// "channel_nav" and "eas_config" files and of the channel search and six parental files on
+// the simulated clock; complete automation on the
 // simulated clock and at time scale 0.001; the service-list files; and the CPU the harness
 // uses while its tests wait in real time (polling must sleep).
 #include <benchmark/benchmark.h>
@@ -97,7 +98,8 @@ void measure(benchmark::State& state, const kavo_test::TempDir& dir, const std::
 
 // A scratch folder holding the shipped configuration files.
 void copyShippedConfigs(const kavo_test::TempDir& dir) {
-    for (const char* name : {"channel_nav", "service_list1", "service_list2", "service_list3", "eas_config"})
+    for (const char* name : {"channel_nav", "service_list1", "service_list2", "service_list3", "eas_config",
+                             "channel_search", "parental", "mpaa", "tv_ratings", "canadian", "drrt", "service"})
         kavo_test::writeFile(dir.file(name),
                              kavo_test::readFile(kavo_test::sourceDir() + "/adk_autotest/configs/" + name));
 }
@@ -115,6 +117,20 @@ void BM_EasConfigFile(benchmark::State& state) {
     measure(state, dir, "6\n99\n0\n", kSimulated);
 }
 BENCHMARK(BM_EasConfigFile)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
+
+// The channel search file (menu item 1) and the parental files (item 4, sub-items 1 to 6).
+void BM_ComponentFile(benchmark::State& state, const char* input) {
+    kavo_test::TempDir dir("benchadk");
+    copyShippedConfigs(dir);
+    measure(state, dir, input, kSimulated);
+}
+BENCHMARK_CAPTURE(BM_ComponentFile, channel_search, "1\n99\n0\n")->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK_CAPTURE(BM_ComponentFile, parental, "4\n1\n99\n0\n")->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK_CAPTURE(BM_ComponentFile, mpaa, "4\n2\n99\n0\n")->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK_CAPTURE(BM_ComponentFile, tv_ratings, "4\n3\n99\n0\n")->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK_CAPTURE(BM_ComponentFile, canadian, "4\n4\n99\n0\n")->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK_CAPTURE(BM_ComponentFile, drrt, "4\n5\n99\n0\n")->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK_CAPTURE(BM_ComponentFile, service, "4\n6\n99\n0\n")->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
 
 // Complete automation (the files that exist so far), on the simulated clock and at the
 // time scale the harness ran at before.
