@@ -9,7 +9,7 @@
 #include "adk_command_table.h"
 
 /* Search state written by the status callback on the middleware's search thread. */
-extern std::atomic<U32> while_brk; /* 1 while a search runs, 0 once it ended */
+extern std::atomic<U32> while_brk;  /* 1 while a search runs, 0 once it ended */
 extern std::atomic<BOOL> scanLimit; /* set when the search reaches channel 35 */
 extern std::atomic<U32> srv_found;  /* services found so far */
 

@@ -165,8 +165,16 @@ void reset_user_rating(U32* /*no_of_test_parm*/) {
     memset(&dime, 0, sizeof dime);
     if (AIPC_retreive_rating(&dime) == AFW_SUCCESS) {
         const AIPC_us_rating_t& us = dime.u.fixed.us;
-        U32 values[] = {dime.region,  dime.u.fixed.can.can_eng, dime.u.fixed.can.can_fra, us.us_tv,    us.us_dia,
-                        us.us_lan,   us.us_sex,                us.us_vio,                us.us_child, us.us_mpaa};
+        U32 values[] = {dime.region,
+                        dime.u.fixed.can.can_eng,
+                        dime.u.fixed.can.can_fra,
+                        us.us_tv,
+                        us.us_dia,
+                        us.us_lan,
+                        us.us_sex,
+                        us.us_vio,
+                        us.us_child,
+                        us.us_mpaa};
         for (U32 v : values) printf("Retreive Rating : %d\n", v);
     }
     if (AIPC_reset_user_ratings() == AFW_SUCCESS) printf("User ratings are reset\n");
@@ -207,16 +215,23 @@ void store_all(U32* /*no_of_test_parm*/) {
     }
     printf("Stored ALL\n");
     printf("Stored region : %d\n", rating.region);
-    U32 values[] = {us.us_tv, us.us_dia, us.us_lan, us.us_sex, us.us_vio, us.us_child, us.us_mpaa, can.can_eng,
-                    can.can_fra};
+    U32 values[] = {us.us_tv,    us.us_dia,  us.us_lan,   us.us_sex,  us.us_vio,
+                    us.us_child, us.us_mpaa, can.can_eng, can.can_fra};
     for (U32 v : values) printf("Stored rating : %d\n", v);
 }
 
 // The limit of `dimension` in a US or Canadian record.
 U32 fixed_limit(const AIPC_dime_t& r, U32 dimension) {
     const AIPC_us_rating_t& us = r.u.fixed.us;
-    const U32 limits[] = {us.us_tv,    us.us_dia,  us.us_lan,             us.us_sex,            us.us_vio,
-                          us.us_child, us.us_mpaa, r.u.fixed.can.can_eng, r.u.fixed.can.can_fra};
+    const U32 limits[] = {us.us_tv,
+                          us.us_dia,
+                          us.us_lan,
+                          us.us_sex,
+                          us.us_vio,
+                          us.us_child,
+                          us.us_mpaa,
+                          r.u.fixed.can.can_eng,
+                          r.u.fixed.can.can_fra};
     return dimension < sizeof limits / sizeof limits[0] ? limits[dimension] : 0;
 }
 

@@ -21,7 +21,10 @@ namespace {
 // scan from the first entry, so the order decides which of two equal names runs.
 typedef void (*suite_init_t)(fun_ptr_t* ftr_info, test_conf_t* test_configuration_data);
 const suite_init_t kSuites[] = {
-    ACFRM_test_init, ACCS_test_init, ACSRC_test_init, ACCN_test_init,
+    ACFRM_test_init,
+    ACCS_test_init,
+    ACSRC_test_init,
+    ACCN_test_init,
     // ACEC_test_init,
     ACFE_test_init,
     // ACSCH_test_init, ACSYS_test_init,

@@ -5,6 +5,7 @@
 
 #include "adk_session.h"
 
+using adk_test::objectiveOutput;
 using adk_test::objectiveResults;
 using adk_test::runSession;
 using kavo_test::countOccurrences;
@@ -16,14 +17,6 @@ using Rows = std::vector<std::pair<std::string, std::string>>;
 
 const char* const kParentalFiles[] = {"parental", "mpaa", "tv_ratings", "canadian", "drrt", "service"};
 
-// Text of `out` from the objective whose text starts with `objective` to the next objective.
-std::string objectiveOutput(const std::string& out, const std::string& objective) {
-    size_t from = out.find("Objective of Testing =  " + objective);
-    if (from == std::string::npos) return "";
-    size_t to = out.find("Objective of Testing =", from + 1);
-    return out.substr(from, to == std::string::npos ? std::string::npos : to - from);
-}
-
 TEST(AdkParental, ShippedFilesPassAndFailAsTheirObjectivesSayAndRepeatExactly) {
     TempDir dir("adk");
     for (const char* name : kParentalFiles) adk_test::copyShippedConfig(dir, name);
@@ -34,7 +27,8 @@ TEST(AdkParental, ShippedFilesPassAndFailAsTheirObjectivesSayAndRepeatExactly) {
 
     Rows rows = objectiveResults(s.report);
     ASSERT_EQ(rows.size(), 46u);
-    for (const auto& row : rows) EXPECT_EQ(row.second, row.first.rfind("FAILS:", 0) == 0 ? "FAIL" : "PASS") << row.first;
+    for (const auto& row : rows)
+        EXPECT_EQ(row.second, row.first.rfind("FAILS:", 0) == 0 ? "FAIL" : "PASS") << row.first;
 
     // Unrated groups: set and read back; the harness's NA (4) is no group of the middleware.
     EXPECT_EQ(countOccurrences(out, "***Succes in getting the status of unrated groups*** Status  1 \n"), 3u);
@@ -73,8 +67,7 @@ TEST(AdkParental, ShippedFilesPassAndFailAsTheirObjectivesSayAndRepeatExactly) {
     EXPECT_EQ(countOccurrences(out, "Failed to get Rating information\n"), 1u);
 
     // Blocking: rated channel changes, the channel state and the events of the model.
-    EXPECT_NE(out.find("\n***************************  CHANNEL RATED *************************\n"),
-              std::string::npos);
+    EXPECT_NE(out.find("\n***************************  CHANNEL RATED *************************\n"), std::string::npos);
     EXPECT_NE(out.find("Service Name = Metro Nine \n"), std::string::npos);
     EXPECT_NE(out.find("AICN_RATED_STATE \n"), std::string::npos);
     EXPECT_NE(out.find("CALLBACK -PARENTAL BLOCKED"), std::string::npos);

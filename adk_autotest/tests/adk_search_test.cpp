@@ -4,6 +4,7 @@
 
 #include "adk_session.h"
 
+using adk_test::objectiveOutput;
 using adk_test::objectiveResults;
 using adk_test::runSession;
 using kavo_test::countOccurrences;
@@ -12,13 +13,6 @@ using kavo_test::TempDir;
 namespace {
 
 using Rows = std::vector<std::pair<std::string, std::string>>;
-
-std::string objectiveOutput(const std::string& out, const std::string& objective) {
-    size_t from = out.find("Objective of Testing =  " + objective);
-    if (from == std::string::npos) return "";
-    size_t to = out.find("Objective of Testing =", from + 1);
-    return out.substr(from, to == std::string::npos ? std::string::npos : to - from);
-}
 
 // The highest "channel_num =" a piece of console output shows, 0 for none.
 int lastChannel(const std::string& text) {
@@ -38,7 +32,8 @@ TEST(AdkChannelSearch, ShippedFileSearchesStopsAndRefusesAsItsObjectivesSay) {
 
     Rows rows = objectiveResults(s.report);
     ASSERT_EQ(rows.size(), 12u) << s.report;
-    for (const auto& row : rows) EXPECT_EQ(row.second, row.first.rfind("FAILS:", 0) == 0 ? "FAIL" : "PASS") << row.first;
+    for (const auto& row : rows)
+        EXPECT_EQ(row.second, row.first.rfind("FAILS:", 0) == 0 ? "FAIL" : "PASS") << row.first;
 
     // Progress lines where services are found: KAVO 5 on channel 7 (177000 kHz).
     std::string manual = objectiveOutput(out, "Manual search of KAVO 5");

@@ -37,4 +37,11 @@ std::vector<std::pair<std::string, std::string>> objectiveResults(const std::str
     return rows;
 }
 
+std::string objectiveOutput(const std::string& out, const std::string& objective) {
+    size_t from = out.find("Objective of Testing =  " + objective);
+    if (from == std::string::npos) return "";
+    size_t to = out.find("Objective of Testing =", from + 1);
+    return out.substr(from, to == std::string::npos ? std::string::npos : to - from);
+}
+
 }  // namespace adk_test

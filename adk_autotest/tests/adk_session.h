@@ -28,4 +28,8 @@ Session runSession(const kavo_test::TempDir& dir, const std::string& input, cons
 // (objective text, "PASS" / "FAIL" / "" when the row has no status cell) per report row.
 std::vector<std::pair<std::string, std::string>> objectiveResults(const std::string& report);
 
+// The console text of `out` from the objective whose text starts with `objective` up to the
+// next objective ("" when there is none).
+std::string objectiveOutput(const std::string& out, const std::string& objective);
+
 }  // namespace adk_test

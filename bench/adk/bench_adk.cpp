@@ -124,13 +124,34 @@ void BM_ComponentFile(benchmark::State& state, const char* input) {
     copyShippedConfigs(dir);
     measure(state, dir, input, kSimulated);
 }
-BENCHMARK_CAPTURE(BM_ComponentFile, channel_search, "1\n99\n0\n")->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
-BENCHMARK_CAPTURE(BM_ComponentFile, parental, "4\n1\n99\n0\n")->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
-BENCHMARK_CAPTURE(BM_ComponentFile, mpaa, "4\n2\n99\n0\n")->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
-BENCHMARK_CAPTURE(BM_ComponentFile, tv_ratings, "4\n3\n99\n0\n")->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
-BENCHMARK_CAPTURE(BM_ComponentFile, canadian, "4\n4\n99\n0\n")->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
-BENCHMARK_CAPTURE(BM_ComponentFile, drrt, "4\n5\n99\n0\n")->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
-BENCHMARK_CAPTURE(BM_ComponentFile, service, "4\n6\n99\n0\n")->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK_CAPTURE(BM_ComponentFile, channel_search, "1\n99\n0\n")
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(3);
+BENCHMARK_CAPTURE(BM_ComponentFile, parental, "4\n1\n99\n0\n")
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(3);
+BENCHMARK_CAPTURE(BM_ComponentFile, mpaa, "4\n2\n99\n0\n")
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(3);
+BENCHMARK_CAPTURE(BM_ComponentFile, tv_ratings, "4\n3\n99\n0\n")
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(3);
+BENCHMARK_CAPTURE(BM_ComponentFile, canadian, "4\n4\n99\n0\n")
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(3);
+BENCHMARK_CAPTURE(BM_ComponentFile, drrt, "4\n5\n99\n0\n")
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(3);
+BENCHMARK_CAPTURE(BM_ComponentFile, service, "4\n6\n99\n0\n")
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(3);
 
 // Complete automation (the files that exist so far), on the simulated clock and at the
 // time scale the harness ran at before.

@@ -10,7 +10,7 @@ namespace {
 
 const uint32_t kGroups[] = {AIPC_RAT_UR, AIPC_RAT_NR, AIPC_RAT_UR_NR, AIPC_RAT_NA};
 // Highest level of each AIPC_dimen_all_t dimension.
-const uint32_t kMaxLevel[] = {AIPC_TV_MA, AIPC_TV_MA,    AIPC_TV_MA,  AIPC_TV_MA, AIPC_TV_MA,
+const uint32_t kMaxLevel[] = {AIPC_TV_MA,    AIPC_TV_MA,   AIPC_TV_MA,  AIPC_TV_MA, AIPC_TV_MA,
                               AIPC_TV_Y7_FV, AIPC_MPAA_NR, AIPC_ENG_18, AIPC_FRA_18};
 
 bool valid_group(uint32_t group) {
@@ -21,17 +21,23 @@ bool valid_group(uint32_t group) {
 
 U32* fixed_field(AIPC_dime_t* r, U32 dimension) {
     AIPC_us_rating_t& us = r->u.fixed.us;
-    U32* fields[] = {&us.us_tv,    &us.us_dia,   &us.us_lan,           &us.us_sex,           &us.us_vio,
-                     &us.us_child, &us.us_mpaa, &r->u.fixed.can.can_eng, &r->u.fixed.can.can_fra};
+    U32* fields[] = {&us.us_tv,
+                     &us.us_dia,
+                     &us.us_lan,
+                     &us.us_sex,
+                     &us.us_vio,
+                     &us.us_child,
+                     &us.us_mpaa,
+                     &r->u.fixed.can.can_eng,
+                     &r->u.fixed.can.can_fra};
     return fields[dimension];
 }
 
 // The US limits of a preset other than off and custom.
 void apply_preset(U32 preset, SimRatingLimits* limits) {
-    static const AIPC_us_rating_t presets[] = {
-        {AIPC_TV_PG, 0, 0, 0, 0, AIPC_TV_Y7, AIPC_MPAA_PG_13},  // child
-        {AIPC_TV_14, 0, 0, 0, 0, 0, AIPC_MPAA_R},               // youth
-        {AIPC_TV_MA, 0, 0, 0, 0, 0, AIPC_MPAA_NC_17}};          // adult
+    static const AIPC_us_rating_t presets[] = {{AIPC_TV_PG, 0, 0, 0, 0, AIPC_TV_Y7, AIPC_MPAA_PG_13},  // child
+                                               {AIPC_TV_14, 0, 0, 0, 0, 0, AIPC_MPAA_R},               // youth
+                                               {AIPC_TV_MA, 0, 0, 0, 0, 0, AIPC_MPAA_NC_17}};          // adult
     if (preset >= AIPC_PRESET_CHILD && preset <= AIPC_PRESET_ADULT) limits->us = presets[preset - AIPC_PRESET_CHILD];
 }
 
@@ -166,8 +172,8 @@ AFW_errors_t AIPC_get_RRT_regions(U32 db_no, U32* count, U32* regions) {
     auto lock = sim_lock();
     U32 found = 0;
     SimRegionTable table;
-    for (U32 region : {static_cast<U32>(AIPC_REG_DWNLD_USA), static_cast<U32>(AIPC_REG_USA),
-                       static_cast<U32>(AIPC_REG_CANADA)})
+    for (U32 region :
+         {static_cast<U32>(AIPC_REG_DWNLD_USA), static_cast<U32>(AIPC_REG_USA), static_cast<U32>(AIPC_REG_CANADA)})
         if (sim_region_table(sim_state(), region, &table) && found < *count) regions[found++] = region;
     *count = found;
     return AFW_SUCCESS;

@@ -18,9 +18,9 @@ const int kFastTimeScale = setenv("ATSC_SIM_TIME_SCALE", "0.001", 1);
 struct Case {
     const char* rating;  // the event's rating text
     U32 region, dimension, value;
-    U32 groups;       // unrated groups blocked
-    bool enable;      // programme block switch
-    bool store_all;   // the limit put in force (else only stored)
+    U32 groups;      // unrated groups blocked
+    bool enable;     // programme block switch
+    bool store_all;  // the limit put in force (else only stored)
     bool rated;
 };
 
@@ -56,9 +56,7 @@ TEST_P(AtscParental, BlocksByTheLimitsInForce) {
     ASSERT_EQ(AIPC_retreive_rating(&limits), AFW_SUCCESS);
     ASSERT_EQ(AIPC_rating_encode(&limits, c.dimension, c.value, TRUE), AFW_SUCCESS);
     ASSERT_EQ(AIPC_store_rating(limits), AFW_SUCCESS);
-    if (c.store_all) {
-        ASSERT_EQ(AIPC_store_all(), AFW_SUCCESS);
-    }
+    if (c.store_all) { ASSERT_EQ(AIPC_store_all(), AFW_SUCCESS); }
     AIPC_details_t details;
     ASSERT_EQ(AIPC_get_parental_details(&details), AFW_SUCCESS);
     details.pc_enable = c.enable ? 1 : 0;
