@@ -160,13 +160,13 @@ AFW_errors_t sim_tune(SimState& st, SimService& s) {
         sim_events_post(CURRENT_CHANNEL_LOCKED, kPlayDelayMs);
         return AFW_CHANNEL_LOCKED;
     }
-    bool rated = sim_parental_check(st, true, kPlayDelayMs);
-    if (!rated) sim_events_post(CURRENT_CHANNEL_PLAY_SUCCESS, kPlayDelayMs);
-    arm_transition(st, s, tune);
     if (!st.rrt_received && s.db == AIIN_ATSC_AIR_INPUT && s.type != AISRV_ANALOG_TELEVISION) {
         st.rrt_received = true;  // the terrestrial tables carry the rating region table
         sim_events_post(RRT_UPDATE_EVENT, kRrtDelayMs);
     }
+    bool rated = sim_parental_check(st, true, kPlayDelayMs);  // the table may rate the programme
+    if (!rated) sim_events_post(CURRENT_CHANNEL_PLAY_SUCCESS, kPlayDelayMs);
+    arm_transition(st, s, tune);
     if (s.epg_minutes != 0) {
         sim_events_post(EPG_UPDATE_EVENT, kEpgUpdateDelayMs);
         sim_events_post(EPG_COMPLETE_EVENT, kEpgCompleteDelayMs);
