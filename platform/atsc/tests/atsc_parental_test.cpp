@@ -102,4 +102,34 @@ INSTANTIATE_TEST_SUITE_P(
                       Case{"DR-1:1", AIPC_REG_DWNLD_USA, 1, 1, 0, true, true, true},
                       Case{"DR-0:1", AIPC_REG_DWNLD_USA, 1, 1, 0, true, true, false}));
 
+// A preset sets its US limits, stored and in force; the harness's symbols out of range fail.
+TEST(AtscParentalSettings, PresetsSetTheirLimitsAndBadValuesAreRefused) {
+    (void)kFastTimeScale;
+    setenv("ATSC_SIM_CHANNEL_DB", (kavo_test::sourceDir() + "/platform/atsc/data/channels.conf").c_str(), 1);
+    ASSERT_EQ(AIFW_init(0), AFW_SUCCESS);
+    ASSERT_EQ(ATSC_Service_db_init(), AFW_SUCCESS);
+    AIPC_details_t details;
+    memset(&details, 0, sizeof details);
+    details.pc_preset = AIPC_PRESET_CHILD;
+    ASSERT_EQ(AIPC_set_parental_details(&details), AFW_SUCCESS);
+    AIPC_dime_t limits;
+    memset(&limits, 0, sizeof limits);
+    limits.region = AIPC_REG_USA;
+    ASSERT_EQ(AIPC_retreive_rating(&limits), AFW_SUCCESS);
+    EXPECT_EQ(limits.u.fixed.us.us_tv, static_cast<U32>(AIPC_TV_PG));
+    EXPECT_EQ(limits.u.fixed.us.us_mpaa, static_cast<U32>(AIPC_MPAA_PG_13));
+    details.pc_enable = 2;
+    EXPECT_EQ(AIPC_set_parental_details(&details), AFW_FAILURE);
+    details.pc_enable = 0;
+    details.pc_preset = 0xFFFFFFFFu;  // a symbol missing from the harness's table
+    EXPECT_EQ(AIPC_set_parental_details(&details), AFW_FAILURE);
+    BOOL status = 0;
+    EXPECT_EQ(AIPC_set_rating_status_unrated_groups(TRUE, 4), AFW_FAILURE);  // the harness's NA
+    EXPECT_EQ(AIPC_get_rating_status_unrated_groups(&status, 4), AFW_FAILURE);
+    EXPECT_EQ(AIPC_reset_user_ratings(), AFW_SUCCESS);
+    ASSERT_EQ(AIPC_retreive_rating(&limits), AFW_SUCCESS);
+    EXPECT_EQ(limits.u.fixed.us.us_tv, 0u);
+    AIFW_exit();
+}
+
 }  // namespace

@@ -346,6 +346,14 @@ INSTANTIATE_TEST_SUITE_P(
             "clock 2026-11-01 01:00:00\nservice db=2 major=1 minor=1 name=A\nservice db=2 major=1 minor=1 name=B\n",
             "3: channel 1-1 twice in database 2"},
         BadFileCase{"UnknownRecord", "clock 2026-11-01 01:00:00\nchannel 1\n", "2: unknown record \"channel\""},
+        BadFileCase{"RatingPartTooLong",
+                    "clock 2026-11-01 01:00:00\nservice db=2 major=1 minor=1 name=A rating=\"TV-G|"
+                    "TV-14-V,CE-14+,CF-13+,DR-1:12\"\n",
+                    "2: bad value for rating"},
+        BadFileCase{"RrtLevelWithoutText", "clock 2026-11-01 01:00:00\nrrt name=R dimension=\"A:a\"\n",
+                    "2: bad rrt word \"dimension=A:a\""},
+        BadFileCase{"RrtWithoutDimension", "clock 2026-11-01 01:00:00\nrrt name=R\n",
+                    "2: an rrt needs name= and at least one dimension="},
         BadFileCase{"Missing", nullptr, " cannot open"}),
     [](const ::testing::TestParamInfo<BadFileCase>& info) { return std::string(info.param.name); });
 
