@@ -93,27 +93,42 @@ TEST(AdkParental, ShippedFilesPassAndFailAsTheirObjectivesSayAndRepeatExactly) {
     }
 }
 
-// rating_encode for the USA passes only when every step worked and the limit read back is
-// the one encoded; a store reported as done but not done fails too.
-TEST(AdkParental, RatingEncodeFailsOnAFailedStepOrAWrongReadBack) {
+// Each command's failure paths under injected middleware faults. rating_encode for the USA
+// passes only when every step worked and the limit read back is the one encoded: a store
+// reported as done but not done fails too.
+TEST(AdkParental, CommandsFailOrRecordNothingAsTheirMiddlewareCallsFail) {
     struct Case {
+        const char* commands;
         const char* faults;
-        const char* result;
+        const char* result;  // "" when the objective records nothing
         const char* shows;
     };
+    const char* const kEncode = "rating_encode AIPC_REG_USA AIPC_US_MPAA 4 TRUE\n";
+    const char* const kLock =
+        "list_first_n_service AIIN_DB_NO_3 AISRV_FAV_GROUP_ALL 0 0 0 10 10\n"
+        "get_favservice_info AIIN_DB_NO_3 7 1 AISRV_FAV_GROUP_3\nService_Block 2 7 1 1\n";
     const Case cases[] = {
-        {"", "PASS", "\nMPAA Rating are locked from: 4\n"},
-        {"ATSC_SIM_FAULTS=AIPC_rating_encode", "FAIL", "\nFailed encoding"},
-        {"ATSC_SIM_FAULTS=AIPC_store_rating", "FAIL", "\nFailed storing"},
-        {"ATSC_SIM_FAULTS=AIPC_retreive_rating@2", "FAIL", "\nFailed retrieved"},
-        {"ATSC_SIM_FAULTS=AIPC_store_rating=0", "FAIL", "\nRating encode FAIL: limit read back 0, encoded 4\n"},
+        {kEncode, "", "PASS", "\nMPAA Rating are locked from: 4\n"},
+        {kEncode, "AIPC_rating_encode", "FAIL", "\nFailed encoding"},
+        {kEncode, "AIPC_store_rating", "FAIL", "\nFailed storing"},
+        {kEncode, "AIPC_retreive_rating@2", "FAIL", "\nFailed retrieved"},
+        {kEncode, "AIPC_store_rating=0", "FAIL", "\nRating encode FAIL: limit read back 0, encoded 4\n"},
+        {"set_parental_details\n", "AIPC_set_parental_details", "FAIL", "Failed to set\n"},
+        {"get_parental_details\n", "AIPC_get_parental_details", "", "\nFailed to get parental details"},
+        {"set_rating_status_nr TRUE AIPC_RAT_UR\n", "AIPC_get_rating_status_unrated_groups", "",
+         "\nFailed in getting the status of unrated groups"},
+        {"store_all\n", "AIPC_store_all", "", "Failed to sync RRT ratings\n"},
+        {"get_RRT_region_list\n", "AIPC_get_RRT_details@2", "FAIL", "AIPC_get_RRT_regions-----FAILED--so Continuing"},
+        {"get_RRT_region_list\n", "AIPC_get_RRT_regions", "", "AIPC_get_RRT_regions-----FAILED--so returning"},
+        {kLock, "", "PASS", "LOCKED SERVICE \n"},
+        {kLock, "ACSRV_modify_service", "FAIL", "LOCK SERVICE FAIL \n"},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.faults);
+        SCOPED_TRACE(std::string(c.commands) + " with " + c.faults);
         TempDir dir("adk");
-        kavo_test::writeFile(dir.file("mpaa"), "# encode\nrating_encode AIPC_REG_USA AIPC_US_MPAA 4 TRUE\n@\n");
+        kavo_test::writeFile(dir.file("mpaa"), std::string("# case\n") + c.commands + "@\n");
         std::vector<std::string> env;
-        if (c.faults[0] != '\0') env.push_back(c.faults);
+        if (c.faults[0] != '\0') env.push_back(std::string("ATSC_SIM_FAULTS=") + c.faults);
         auto s = runSession(dir, "4\n2\n99\n0\n", env);
         ASSERT_EQ(s.run.exitCode, 0) << s.run.out;
         Rows rows = objectiveResults(s.report);
