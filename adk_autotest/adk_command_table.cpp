@@ -7,6 +7,7 @@
 #include "ACFRM_test_app.h"
 #include "AICN_test_app.h"
 #include "AISRV_test_app.h"
+#include "PSIP_test_app.h"
 
 U32 array_index = 0;
 fun_ptr_t adk_command_table[ADK_COMMAND_TABLE_SIZE];
@@ -21,7 +22,8 @@ const suite_init_t kSuites[] = {
     // ACCS_test_init
     ACSRC_test_init, ACCN_test_init,
     // ACEC_test_init, ACFE_test_init, ACSCH_test_init, ACSYS_test_init, ACPC_test_init,
-    // PSIP_test_init, Process_test_init
+    PSIP_test_init,
+    // Process_test_init
 };
 
 }  // namespace
