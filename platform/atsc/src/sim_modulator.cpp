@@ -95,9 +95,14 @@ void receive_switch() {
     sim_events_post(SERVICE_UPDATE_EVENT, kTablesAfterUnlockMs);
 }
 
+// Polls fall half-way between whole middleware seconds: a stream switched to then starts
+// its seconds there, and a reader polling the stream clock on whole seconds never meets a
+// stream second (or a change due at one) in the very millisecond it turns.
 void arm_poll() {
+    uint64_t now = sim_now_ms(), next = now / kPollMs * kPollMs + kPollMs / 2;
+    if (next <= now) next += kPollMs;
     sim_events_post_at(
-        INVALID_EVENT, sim_now_ms() + kPollMs,
+        INVALID_EVENT, next,
         [] {
             if (sync_link()) receive_switch();
             arm_poll();

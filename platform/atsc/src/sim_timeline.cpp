@@ -1,6 +1,8 @@
 // Scripted changes of the broadcast: at their stream time the event thread applies them to
-// the loaded databases and announces them with framework events.
+// the loaded databases and announces them with framework events ("ett" and "version" change
+// no table the middleware keeps: they only announce a new text table or table version).
 #include "sim_events.h"
+#include "sim_settings.h"
 #include "sim_state.h"
 
 namespace {
@@ -15,7 +17,20 @@ uint32_t unused_rec(const SimState& st) {
     return rec;
 }
 
+// The stream's system time table jumps: the stream clock moves by the jump (the event
+// schedules stay where they are) and the daylight-saving flag follows when given.
+void jump_clock(SimState& st, const SimChange& change) {
+    int64_t jump_ms = (static_cast<int64_t>(change.time_to) - change.at) * 1000;
+    int64_t base = static_cast<int64_t>(st.clock_base_ms) - jump_ms;
+    if (base >= 0 && base <= static_cast<int64_t>(sim_now_ms()))
+        st.clock_base_ms = static_cast<uint64_t>(base);
+    else
+        st.clock_start = static_cast<uint32_t>(st.clock_start + jump_ms / 1000);
+    if (change.dst >= 0) st.dst = change.dst != 0;
+}
+
 void apply(SimState& st, const SimChange& change) {
+    if (change.verb == "time") return jump_clock(st, change);
     SimService* s = sim_find_number(st, change.service.db, change.service.major, change.service.minor);
     if (change.verb == "add") {
         if (s != nullptr) return;
@@ -42,7 +57,11 @@ void sim_schedule_changes(SimState& st, const std::vector<SimChange>& changes) {
         uint32_t generation = st.generation;
         uint64_t due = sim_ms_at(st, change.at);
         bool epg = change.verb == "epg";
-        sim_events_post_at(epg ? EPG_UPDATE_EVENT : SERVICE_UPDATE_EVENT, due, [change, generation] {
+        AFW_event_t event = epg                     ? EPG_UPDATE_EVENT
+                            : change.verb == "ett"  ? ETT_UPDATE_EVENT
+                            : change.verb == "time" ? INVALID_EVENT  // read from the clock, not announced
+                                                    : SERVICE_UPDATE_EVENT;
+        sim_events_post_at(event, due, [change, generation] {
             auto lock = sim_lock();
             if (sim_state().generation != generation) return false;  // the database was loaded again since
             apply(sim_state(), change);
