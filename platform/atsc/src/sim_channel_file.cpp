@@ -199,15 +199,33 @@ bool parse_change(const std::vector<std::string>& words, uint32_t clock_start, S
     change->at = at < clock_start ? at + 86400 : at;
     change->verb = words[2];
     if (change->verb == "time") return parse_time_change(words, change->at, change, why);
-    static const char* const verbs[] = {"rename", "add", "remove", "epg", "ett", "version"};
+    static const char* const verbs[] = {"rename", "add", "remove", "epg", "ett", "version", "renumber"};
     bool known = false;
     for (const char* verb : verbs) known = known || change->verb == verb;
     if (!known) {
         *why = "unknown change \"" + change->verb + "\"";
         return false;
     }
+    std::vector<std::string> keys = words;
+    if (change->verb == "renumber") {  // "to=MAJOR-MINOR" is the change's own key
+        unsigned major = 0, minor = 0;
+        char tail = 0;
+        bool have_to = false;
+        for (size_t i = 3; i < keys.size() && !have_to; ++i)
+            if (keys[i].compare(0, 3, "to=") == 0) {
+                have_to = sscanf(keys[i].c_str() + 3, "%u-%u%c", &major, &minor, &tail) == 2 && major <= 0xFFFF &&
+                          minor <= 0xFFFF;
+                keys.erase(keys.begin() + static_cast<std::ptrdiff_t>(i));
+            }
+        if (!have_to) {
+            *why = "renumber wants to=MAJOR-MINOR";
+            return false;
+        }
+        change->to_major = static_cast<uint16_t>(major);
+        change->to_minor = static_cast<uint16_t>(minor);
+    }
     bool need_name = change->verb == "rename" || change->verb == "add";
-    if (!parse_service(words, &change->service, why, 3, need_name)) return false;
+    if (!parse_service(keys, &change->service, why, 3, need_name)) return false;
     if (change->verb == "epg" && change->service.epg_minutes == 0) {
         *why = "an epg change needs epg=";
         return false;

@@ -41,6 +41,10 @@ void apply(SimState& st, const SimChange& change) {
         return;
     } else if (change.verb == "rename") {
         s->name = change.service.name;
+    } else if (change.verb == "renumber") {
+        if (sim_find_number(st, s->db, change.to_major, change.to_minor) != nullptr) return;  // numbers are unique
+        s->major = change.to_major;
+        s->minor = change.to_minor;
     } else if (change.verb == "remove") {
         s->flags |= AISRV_TSDELETED_FLAG;
     } else if (change.verb == "epg") {
