@@ -23,7 +23,7 @@ struct SimService {
 // A scripted change of the broadcast at a stream time ("at" records).
 struct SimChange {
     uint32_t at = 0;                      // stream seconds
-    std::string verb;                     // rename, add, remove, epg
+    std::string verb;                     // rename, add, remove, epg, ett, version, renumber, time
     SimService service;                   // the service named (db, major, minor) and its new values
     uint16_t to_major = 0, to_minor = 0;  // "renumber": the service's new numbers
     uint32_t time_to = 0;                 // "time": the stream time the clock jumps to
