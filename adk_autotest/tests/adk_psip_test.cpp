@@ -1,6 +1,9 @@
 // The PSIP suite as users run it: the real adk_autotest on the simulated clock, switching
 // the real test_modulator's streams, against the shipped "psip" file and hand-made cases.
 #include <gtest/gtest.h>
+#include <signal.h>
+
+#include <chrono>
 
 #include "adk_session.h"
 #include "modulator_daemon.h"
@@ -155,7 +158,26 @@ TEST(AdkPsip, OtherModulatorsAndInvalidNamesDoNotDisturbAHarness) {
     std::string after = harness.output().substr(from);
     EXPECT_NE(after.find("Service Name = Evening 20"), std::string::npos) << after;
     EXPECT_EQ(after.find("TUNER_UNLOCKED"), std::string::npos) << after;
-    EXPECT_EQ(kavo_test::countOccurrences(mine.process().output(), "ignored"), 5u) << mine.process().output();
+    EXPECT_TRUE(kavo_test::waitFor([&] { return kavo_test::countOccurrences(mine.process().output(), "ignored") == 5; },
+                                   std::chrono::seconds(20)))
+        << mine.process().output();
+    EXPECT_EQ(kavo_test::countOccurrences(mine.process().output(), "playing"), 1u);
+}
+
+// A modulator that stops answering (SIGSTOP) is given up for a while each time: a minute of
+// waits costs a few seconds, the harness ends, and it says so once.
+TEST(AdkPsip, AStoppedModulatorNeitherHangsTheHarnessNorChangesItsStream) {
+    TempDir dir("psip");
+    ModulatorDaemon daemon(dir, 14);
+    ASSERT_TRUE(daemon.ready());
+    daemon.process().signal(SIGSTOP);
+    auto start = std::chrono::steady_clock::now();
+    Session s = runSession(dir, "98\nchange_stream Stream_P10\ntest_sleep 60\n99\n99\n0\n", linkEnv(daemon));
+    daemon.process().signal(SIGCONT);
+    EXPECT_EQ(s.run.exitCode, 0) << s.run.out;
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(30));
+    EXPECT_EQ(kavo_test::countOccurrences(s.run.out, "atsc-sim: test modulator link reply: "), 1u) << s.run.out;
+    EXPECT_EQ(s.run.out.find("TUNER_UNLOCKED"), std::string::npos);
 }
 
 }  // namespace

@@ -21,13 +21,15 @@ namespace {
 const uint64_t kPollMs = 1000;
 const uint64_t kLockAfterUnlockMs = 300, kTablesAfterUnlockMs = 500;
 const uint32_t kPollTag = 0x4D4F4400u;  // event-thread tag of the next poll
-const int kReplyTimeoutSeconds = 5;     // a stopped daemon costs one wait, not a hang
+const int kReplyTimeoutSeconds = 1;     // a stopped daemon costs a wait, not a hang,
+const int kRetryAfterPolls = 30;        // and after a failure the link rests this many polls
 
 std::mutex g_mutex;  // guards the link below
 int g_fd = -1;
 uint32_t g_seen = 0;   // the daemon's switch count last acted on
 std::string g_stream;  // stream file on air
 bool g_warned = false;
+int g_resting = 0;  // polls left before a failed link is tried again
 
 const char* link_path() {
     const char* path = getenv("ATSC_SIM_MODULATOR");
@@ -39,6 +41,7 @@ void drop_link(const char* what) {
     g_warned = true;
     if (g_fd >= 0) close(g_fd);
     g_fd = -1;
+    g_resting = kRetryAfterPolls;
 }
 
 bool connect_link(const char* path) {
@@ -57,7 +60,6 @@ bool connect_link(const char* path) {
         drop_link(path);
         return false;
     }
-    g_warned = false;
     return true;
 }
 
@@ -65,7 +67,12 @@ bool connect_link(const char* path) {
 bool sync_link() {
     const char* path = link_path();
     std::lock_guard<std::mutex> lock(g_mutex);
-    if (path == nullptr || (g_fd < 0 && !connect_link(path))) return false;
+    if (path == nullptr) return false;
+    if (g_resting > 0) {
+        --g_resting;
+        return false;
+    }
+    if (g_fd < 0 && !connect_link(path)) return false;
     char reply[kModulatorReplyMax];
     if (send(g_fd, kModulatorSyncRequest, strlen(kModulatorSyncRequest), MSG_NOSIGNAL) < 0) {
         drop_link("send");
@@ -77,6 +84,7 @@ bool sync_link() {
         drop_link("reply");
         return false;
     }
+    g_warned = false;  // answering again: a later failure is news
     uint32_t switches = 0;
     std::string stream;
     if (!modulator_parse_reply(reply, static_cast<size_t>(n), &switches, &stream) || switches == g_seen) return false;

@@ -56,6 +56,9 @@ TEST(TestModulator, PlaysValidNamesAndIgnoresEverythingElse) {
         ASSERT_TRUE(daemon.send(c.bytes));
         EXPECT_EQ(daemon.sync(), streams.reply(c.switches, c.on_air)) << "after \"" << c.bytes << "\"";
     }
+    // its log comes through a pipe: wait for it, then make sure no more came
+    EXPECT_TRUE(kavo_test::waitFor([&] { return daemon.process().output().find("(switch 4)") != std::string::npos; },
+                                   std::chrono::seconds(20)));
     EXPECT_EQ(kavo_test::countOccurrences(daemon.process().output(), "ignored"), 12u) << daemon.process().output();
 }
 
