@@ -10,6 +10,7 @@
 #include "ACPC_test_app.h"
 #include "AICN_test_app.h"
 #include "AISRV_test_app.h"
+#include "PSIP_test_app.h"
 #include "Process_test_app.h"
 
 U32 array_index = 0;
@@ -29,7 +30,7 @@ const suite_init_t kSuites[] = {
     ACFE_test_init,
     // ACSCH_test_init, ACSYS_test_init,
     ACPC_test_init,
-    // PSIP_test_init,
+    PSIP_test_init,
     Process_test_init,
 };
 

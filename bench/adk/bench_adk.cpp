@@ -1,10 +1,12 @@
 // adk_autotest end to end: simulated middleware seconds per wall second and CPU use of the
 // "channel_nav" and "eas_config" files and of the channel search and six parental files on
-// the simulated clock; complete automation on the
-// simulated clock and at time scale 0.001; the service-list files; and the CPU the harness
+// the simulated clock; complete automation on the simulated clock and at time scale 0.001;
+// the service-list files; the "psip" file with its test modulator; and the CPU the harness
 // uses while its tests wait in real time (polling must sleep).
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
+#include <signal.h>
+#include <unistd.h>
 #include <spawn.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -175,6 +177,32 @@ void BM_ServiceListFiles(benchmark::State& state) {
     measure(state, dir, "3\n1\n3\n2\n3\n3\n99\n0\n", kSimulated);
 }
 BENCHMARK(BM_ServiceListFiles)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
+
+// The "psip" file against the shipped streams, with a test modulator of its own; the
+// simulated seconds are the stream time it covers (every stream second is a middleware one).
+void BM_PsipFile(benchmark::State& state) {
+    kavo_test::TempDir dir("benchadk");
+    for (const char* name : {"psip", "psip_expected_behavior.txt"})
+        kavo_test::writeFile(dir.file(name),
+                             kavo_test::readFile(kavo_test::sourceDir() + "/adk_autotest/configs/" + name));
+    unsigned pid = static_cast<unsigned>(getpid());
+    std::string address = "127.77." + std::to_string(pid % 250) + "." + std::to_string(1 + (pid / 250) % 250);
+    kavo_test::Process modulator({kavo_test::binPath("test_modulator"), "--address", address, "--streams",
+                                  kavo_test::buildDir() + "/share/test_modulator/streams", "--link",
+                                  dir.file("modulator.sock")});
+    if (!modulator.waitForOutput("listening on", std::chrono::seconds(20))) {
+        state.SkipWithError("test_modulator did not start");
+        return;
+    }
+    setenv("ADK_MODULATOR_ADDRESS", address.c_str(), 1);
+    setenv("ATSC_SIM_MODULATOR", dir.file("modulator.sock").c_str(), 1);
+    measure(state, dir, "7\n99\n0\n", kSimulated);
+    unsetenv("ADK_MODULATOR_ADDRESS");
+    unsetenv("ATSC_SIM_MODULATOR");
+    modulator.signal(SIGTERM);
+    modulator.waitExit(std::chrono::seconds(10));
+}
+BENCHMARK(BM_PsipFile)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
 
 // Mostly waiting: the tuner-mode test holds 15 middleware seconds of pauses, plus the
 // start and end pauses, at a scale where they take about 1.4 s of real time.

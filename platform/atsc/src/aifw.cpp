@@ -7,6 +7,7 @@
 #include "sim_events.h"
 #include "sim_faults.h"
 #include "sim_parental.h"
+#include "sim_modulator.h"
 #include "sim_search.h"
 #include "sim_state.h"
 
@@ -20,6 +21,7 @@ AFW_errors_t AIFW_init(U32 /*mode*/) {
     SIM_FAULT_RETURN("AIFW_init");
     sim_clock_join();  // the thread starting the framework takes part in simulated time
     sim_events_start();
+    sim_modulator_start();
     return AFW_SUCCESS;
 }
 

@@ -172,6 +172,32 @@ bool parse_service(const std::vector<std::string>& words, SimService* s, std::st
     return true;
 }
 
+// "time to=HH:MM:SS [dst=0|1]": the stream's system time jumps to the first such time at or
+// after the change's own.
+bool parse_time_change(const std::vector<std::string>& words, uint32_t at, SimChange* change, std::string* why) {
+    int h = -1, m = 0, sec = 0;
+    char tail = 0;
+    for (size_t i = 3; i < words.size(); ++i) {
+        if (words[i].compare(0, 3, "to=") == 0 &&
+            sscanf(words[i].c_str() + 3, "%d:%d:%d%c", &h, &m, &sec, &tail) == 3 && h >= 0 && h <= 23 && m >= 0 &&
+            m <= 59 && sec >= 0 && sec <= 59)
+            continue;
+        if (words[i] == "dst=0" || words[i] == "dst=1") {
+            change->dst = words[i][4] - '0';
+            continue;
+        }
+        *why = "time wants to=HH:MM:SS and dst=0 or dst=1, got \"" + words[i] + "\"";
+        return false;
+    }
+    if (h < 0) {
+        *why = "time wants to=HH:MM:SS";
+        return false;
+    }
+    uint32_t to = at / 86400 * 86400 + h * 3600 + m * 60 + sec;
+    change->time_to = to < at ? to + 86400 : to;
+    return true;
+}
+
 // "at HH:MM:SS verb key=value..": the first such time at or after the clock's start.
 bool parse_change(const std::vector<std::string>& words, uint32_t clock_start, SimChange* change, std::string* why) {
     int h = 0, m = 0, sec = 0;
@@ -181,17 +207,38 @@ bool parse_change(const std::vector<std::string>& words, uint32_t clock_start, S
         *why = "at wants HH:MM:SS and a change";
         return false;
     }
+    uint32_t day = clock_start / 86400 * 86400, at = day + h * 3600 + m * 60 + sec;
+    change->at = at < clock_start ? at + 86400 : at;
     change->verb = words[2];
-    if (change->verb != "rename" && change->verb != "add" && change->verb != "remove" && change->verb != "epg" &&
-        change->verb != "rrt") {
+    if (change->verb == "time") return parse_time_change(words, change->at, change, why);
+    if (change->verb == "rrt") return sim_parse_rrt(words, 3, &change->rrt, why);
+    static const char* const verbs[] = {"rename", "add", "remove", "epg", "ett", "version", "renumber"};
+    bool known = false;
+    for (const char* verb : verbs) known = known || change->verb == verb;
+    if (!known) {
         *why = "unknown change \"" + change->verb + "\"";
         return false;
     }
-    uint32_t day = clock_start / 86400 * 86400, at = day + h * 3600 + m * 60 + sec;
-    change->at = at < clock_start ? at + 86400 : at;
-    if (change->verb == "rrt") return sim_parse_rrt(words, 3, &change->rrt, why);
+    std::vector<std::string> keys = words;
+    if (change->verb == "renumber") {  // "to=MAJOR-MINOR" is the change's own key
+        unsigned major = 0, minor = 0;
+        char tail = 0;
+        bool have_to = false;
+        for (size_t i = 3; i < keys.size() && !have_to; ++i)
+            if (keys[i].compare(0, 3, "to=") == 0) {
+                have_to = sscanf(keys[i].c_str() + 3, "%u-%u%c", &major, &minor, &tail) == 2 && major <= 0xFFFF &&
+                          minor <= 0xFFFF;
+                keys.erase(keys.begin() + static_cast<std::ptrdiff_t>(i));
+            }
+        if (!have_to) {
+            *why = "renumber wants to=MAJOR-MINOR";
+            return false;
+        }
+        change->to_major = static_cast<uint16_t>(major);
+        change->to_minor = static_cast<uint16_t>(minor);
+    }
     bool need_name = change->verb == "rename" || change->verb == "add";
-    if (!parse_service(words, &change->service, why, 3, need_name)) return false;
+    if (!parse_service(keys, &change->service, why, 3, need_name)) return false;
     if (change->verb == "epg" && change->service.epg_minutes == 0) {
         *why = "an epg change needs epg=";
         return false;

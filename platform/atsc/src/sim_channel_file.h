@@ -33,10 +33,13 @@ struct SimRrt {
 
 // A scripted change of the broadcast at a stream time ("at" records).
 struct SimChange {
-    uint32_t at = 0;     // stream seconds
-    std::string verb;    // rename, add, remove, epg
-    SimService service;  // the service named (db, major, minor) and its new values
-    SimRrt rrt;          // the new table of an "rrt" change
+    uint32_t at = 0;                      // stream seconds
+    std::string verb;                     // rename, add, remove, epg, rrt, ett, version, renumber, time
+    SimService service;                   // the service named (db, major, minor) and its new values
+    SimRrt rrt;                           // "rrt": the new downloadable table
+    uint16_t to_major = 0, to_minor = 0;  // "renumber": the service's new numbers
+    uint32_t time_to = 0;                 // "time": the stream time the clock jumps to
+    int dst = -1;                         // "time": the daylight-saving flag it announces, -1 unchanged
 };
 
 struct SimBroadcast {

@@ -7,6 +7,7 @@
 #include <ctime>
 
 #include "sim_clock.h"
+#include "sim_modulator.h"
 
 #ifndef ATSC_SIM_DEFAULT_DB
 #define ATSC_SIM_DEFAULT_DB "channels.conf"
@@ -39,6 +40,8 @@ double sim_time_scale() {
 }
 
 std::string sim_channel_db_path() {
+    std::string aired = sim_modulator_stream();  // a followed modulator's stream is the broadcast
+    if (!aired.empty()) return aired;
     const char* path = getenv("ATSC_SIM_CHANNEL_DB");
     return (path != nullptr && *path != '\0') ? path : ATSC_SIM_DEFAULT_DB;
 }

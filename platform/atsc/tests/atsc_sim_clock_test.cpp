@@ -215,6 +215,39 @@ TEST_F(AtscSimClock, ScriptedChangesAnnounceRemovalsAndRaiseTheProcessFlags) {
     EXPECT_EQ(ett_update_flag, 1u);
 }
 
+TEST_F(AtscSimClock, StreamTableChangesRenumberAnnounceAndJumpTheSystemTime) {
+    kavo_test::TempDir dir("atscclock");
+    kavo_test::writeFile(dir.file("db.conf"), kavo_test::readFile(kShippedDb) +
+                                                  "at 01:58:30 ett db=2 major=5 minor=1\n"
+                                                  "at 01:58:40 version db=2 major=5 minor=1\n"
+                                                  "at 01:58:50 renumber db=2 major=5 minor=2 to=5-9\n"
+                                                  "at 01:58:55 renumber db=2 major=7 minor=1 to=5-9\n"
+                                                  "at 01:59:00 time to=01:59:20 dst=1\n");
+    setenv("ATSC_SIM_CHANNEL_DB", dir.file("db.conf").c_str(), 1);
+    ett_update_flag = 0;
+    ASSERT_EQ(AIFW_master_reset(), AFW_SUCCESS);
+    setenv("ATSC_SIM_CHANNEL_DB", kShippedDb.c_str(), 1);
+    U32 start = stream_secs();  // 01:58:00
+    OSAL_task_delay(31000);
+    EXPECT_EQ(seen(ETT_UPDATE_EVENT), 1u);
+    EXPECT_EQ(ett_update_flag, 1u);
+    EXPECT_EQ(seen(SERVICE_UPDATE_EVENT), 1u);  // the reset's
+    OSAL_task_delay(10000);
+    EXPECT_EQ(seen(SERVICE_UPDATE_EVENT), 2u);  // a new version, nothing else
+    OSAL_task_delay(15000);
+    AISRV_service_info_t found = {};
+    EXPECT_EQ(AISRV_get_service_by_no(AIIN_ATSC_AIR_INPUT, 5, 9, nullptr, AISRV_FAV_GROUP_ALL, &found), AFW_SUCCESS);
+    EXPECT_EQ(found.service_rec, 2u);  // 5-2 took 5-9; 7-1 could not take it
+    EXPECT_EQ(AISRV_get_service_by_no(AIIN_ATSC_AIR_INPUT, 7, 1, nullptr, AISRV_FAV_GROUP_ALL, &found), AFW_SUCCESS);
+    BOOL dst = FALSE;
+    EXPECT_EQ(AIST_get_DST_status(&dst), AFW_SUCCESS);
+    EXPECT_FALSE(dst);
+    OSAL_task_delay(5000);
+    EXPECT_EQ(stream_secs(), start + 61 + 20);
+    EXPECT_EQ(AIST_get_DST_status(&dst), AFW_SUCCESS);
+    EXPECT_TRUE(dst);
+}
+
 AFW_errors_t add_reminder(U32 start_secs) {
     AIPR_details_t details = {};
     details.rem_type = AIPR_EVT_REM;

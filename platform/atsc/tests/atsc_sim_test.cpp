@@ -354,6 +354,14 @@ INSTANTIATE_TEST_SUITE_P(
                     "2: bad rrt word \"dimension=A:a\""},
         BadFileCase{"RrtWithoutDimension", "clock 2026-11-01 01:00:00\nrrt name=R\n",
                     "2: an rrt needs name= and at least one dimension="},
+        BadFileCase{"TimeWithoutTarget", "clock 2026-11-01 01:00:00\nat 01:00:05 time dst=1\n",
+                    "2: time wants to=HH:MM:SS"},
+        BadFileCase{"TimeBadFlag", "clock 2026-11-01 01:00:00\nat 01:00:05 time to=01:10:00 dst=2\n",
+                    "2: time wants to=HH:MM:SS and dst=0 or dst=1, got \"dst=2\""},
+        BadFileCase{"RenumberWithoutTarget",
+                    "clock 2026-11-01 01:00:00\nservice db=2 major=1 minor=1 name=A\n"
+                    "at 01:00:05 renumber db=2 major=1 minor=1 to=2\n",
+                    "3: renumber wants to=MAJOR-MINOR"},
         BadFileCase{"Missing", nullptr, " cannot open"}),
     [](const ::testing::TestParamInfo<BadFileCase>& info) { return std::string(info.param.name); });
 
