@@ -5,13 +5,16 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "kavo_alsa_test.h"
 #include "kavo_test_support.h"
 
 class SpeechServiceUnderTest {
 public:
-    explicit SpeechServiceUnderTest(int logLevel = 2);
+    // serviceEnv: "NAME=value" entries added to the service's environment; deviceSpeed: the
+    // test device plays that many times faster than real time.
+    explicit SpeechServiceUnderTest(int logLevel = 2, std::vector<std::string> serviceEnv = {}, int deviceSpeed = 1);
     ~SpeechServiceUnderTest();
 
     bool started() const { return mStarted; }
@@ -47,6 +50,7 @@ private:
     kavo_test::TempDir mDir{"speech-svc"};
     std::string mRuntime;
     std::string mAlsaEnv;
+    std::vector<std::string> mServiceEnv;
     std::unique_ptr<kavo_test::Process> mProcess;
     bool mStarted = false;
 };
