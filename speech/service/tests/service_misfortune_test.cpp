@@ -23,9 +23,10 @@ std::string note(int type, int value) { return "note " + std::to_string(type) + 
 class MisfortuneTest : public ::testing::Test {
 protected:
     void SetUp() override { ASSERT_TRUE(service.started()) << service.output(); }
-    // A client process with an open connection.
-    std::unique_ptr<Process> openClient() {
-        auto c = service.client();
+    // A client process with an open connection. Clients of one test have names of their own
+    // unless the test is about one name.
+    std::unique_ptr<Process> openClient(const std::string& name = "") {
+        auto c = service.client(name);
         c->write("open\n");
         EXPECT_TRUE(c->waitForOutput("open ok", 10s)) << c->output() << service.output();
         return c;
@@ -39,22 +40,22 @@ protected:
 };
 
 TEST_F(MisfortuneTest, AClientClosingFromItsCallbackLeavesEveryoneServed) {
-    auto closer = openClient();
-    auto other = openClient();
+    auto closer = openClient("closer");
+    auto other = openClient("other");
     closer->write("close-on 1\nsay 1 Goodbye.\n");
     ASSERT_TRUE(closer->waitForOutput("closed in callback = 0", 30s)) << service.output();
     EXPECT_TRUE(speaks(*other, 2));
     other->write("cmd " + std::to_string(QTTS_CMD_GET_ENABLE) + " 0\n");
     EXPECT_TRUE(other->waitForOutput("= 1\n", 10s));
-    auto third = openClient();
+    auto third = openClient("third");
     EXPECT_TRUE(speaks(*third, 3));
 }
 
 // One client's callbacks take 5 s each; the other client hears its whole sentence while the
 // slow one is still inside its first callback.
 TEST_F(MisfortuneTest, ASlowCallbackDelaysOnlyItsOwnClient) {
-    auto slow = openClient();
-    auto quick = openClient();
+    auto slow = openClient("slow");
+    auto quick = openClient("quick");
     slow->write("slow 5000\nsay 1 One.\n");
     ASSERT_TRUE(slow->waitForOutput(note(QTTS_NOTE_SAYING, 1), 30s));
     quick->write("say 2 Two.\n");
@@ -64,8 +65,8 @@ TEST_F(MisfortuneTest, ASlowCallbackDelaysOnlyItsOwnClient) {
 }
 
 TEST_F(MisfortuneTest, AStoppedClientDoesNotHoldTheOthersNotifications) {
-    auto stopped = openClient();
-    auto other = openClient();
+    auto stopped = openClient("stopped");
+    auto other = openClient("other");
     stopped->write("say 1 " + kLong + "\n");
     ASSERT_TRUE(stopped->waitForOutput(note(QTTS_NOTE_SAYING, 1), 30s));
     stopped->signal(SIGSTOP);
@@ -79,7 +80,7 @@ TEST_F(MisfortuneTest, AStoppedClientDoesNotHoldTheOthersNotifications) {
 TEST_F(MisfortuneTest, ThreeKilledClientsFreeTheirSlotsAndDropTheirSpeech) {
     std::vector<std::unique_ptr<Process>> clients;
     for (int i = 0; i < 3; ++i) {
-        clients.push_back(openClient());
+        clients.push_back(openClient("victim" + std::to_string(i)));
         clients.back()->write("say " + std::to_string(i + 1) + " " + kLong + "\n");
     }
     ASSERT_TRUE(clients[0]->waitForOutput(note(QTTS_NOTE_SAYING, 1), 30s));
@@ -89,7 +90,7 @@ TEST_F(MisfortuneTest, ThreeKilledClientsFreeTheirSlotsAndDropTheirSpeech) {
     }
     // Noticed without anybody asking: their process ended.
     EXPECT_TRUE(waitFor([&] { return countOccurrences(service.output(), "is gone") == 3; }, 10s)) << service.output();
-    auto newcomer = openClient();
+    auto newcomer = openClient("newcomer");
     EXPECT_TRUE(speaks(*newcomer, 7));
 }
 
@@ -160,13 +161,13 @@ TEST_F(MisfortuneTest, ABusyDeviceIsRetriedAndASentenceItCannotPlayIsReported) {
 }
 
 TEST_F(MisfortuneTest, ADepartedClientsSilenceEndsAndSilencesAreBounded) {
-    auto quiet = openClient();
+    auto quiet = openClient("quiet");
     quiet->write("silence 1 4294967295\n");
     ASSERT_TRUE(quiet->waitForOutput(note(QTTS_NOTE_SAYING, 1), 30s));
     EXPECT_TRUE(service.waitForOutput("cut to 60000 ms", 5s));
     quiet->write("close\n");
     ASSERT_TRUE(quiet->waitForOutput("closed = 0", 10s));
-    auto other = openClient();
+    auto other = openClient("other");
     EXPECT_TRUE(speaks(*other, 2));
 }
 

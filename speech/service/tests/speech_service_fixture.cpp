@@ -36,9 +36,10 @@ std::unique_ptr<Process> SpeechServiceUnderTest::start() const {
         ProcessOptions{env, mDir.path(), true});
 }
 
-std::unique_ptr<Process> SpeechServiceUnderTest::client() const {
-    return std::make_unique<Process>(std::vector<std::string>{binPath("speech_c_client")},
-                                     ProcessOptions{{runtimeEnv()}, "", true});
+std::unique_ptr<Process> SpeechServiceUnderTest::client(const std::string& name) const {
+    std::vector<std::string> argv{binPath("speech_c_client")};
+    if (!name.empty()) argv.push_back(name);
+    return std::make_unique<Process>(argv, ProcessOptions{{runtimeEnv()}, "", true});
 }
 
 bool SpeechServiceUnderTest::deviceIdle() const {

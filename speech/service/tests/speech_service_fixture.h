@@ -37,8 +37,9 @@ public:
     bool deviceIdle() const;
     // Another speech_service on the same ports and device.
     std::unique_ptr<kavo_test::Process> start() const;
-    // A client application (speech_c_client, through libqtts.so) of this service.
-    std::unique_ptr<kavo_test::Process> client() const;
+    // A client application (speech_c_client, through libqtts.so) of this service; `name`
+    // becomes its process name (the service tells clients apart by it), else the program's.
+    std::unique_ptr<kavo_test::Process> client(const std::string& name = "") const;
     const kavo_test::TempDir& dir() const { return mDir; }
 
     // Makes this test process a client of the service (QTTS_RUNTIME_DIR in our environment).
