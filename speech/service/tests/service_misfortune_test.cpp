@@ -18,8 +18,6 @@ const std::string kLong =
     "This sentence is long enough to keep the speaker busy for a few seconds while the test "
     "changes things around it.";
 
-std::string note(int type, int value) { return "note " + std::to_string(type) + " " + std::to_string(value) + "\n"; }
-
 class MisfortuneTest : public ::testing::Test {
 protected:
     void SetUp() override { ASSERT_TRUE(service.started()) << service.output(); }
@@ -34,7 +32,7 @@ protected:
     // Speaks and waits for the sentence's said.
     static bool speaks(Process& c, int mid, const std::string& text = "Still here.") {
         c.write("say " + std::to_string(mid) + " " + text + "\n");
-        return c.waitForOutput(note(QTTS_NOTE_SAID, mid), 30s);
+        return c.waitForOutput(clientNote(QTTS_NOTE_SAID, mid), 30s);
     }
     SpeechServiceUnderTest service;
 };
@@ -57,10 +55,10 @@ TEST_F(MisfortuneTest, ASlowCallbackDelaysOnlyItsOwnClient) {
     auto slow = openClient("slow");
     auto quick = openClient("quick");
     slow->write("slow 5000\nsay 1 One.\n");
-    ASSERT_TRUE(slow->waitForOutput(note(QTTS_NOTE_SAYING, 1), 30s));
+    ASSERT_TRUE(slow->waitForOutput(clientNote(QTTS_NOTE_SAYING, 1), 30s));
     quick->write("say 2 Two.\n");
-    ASSERT_TRUE(quick->waitForOutput(note(QTTS_NOTE_SAID, 2), 30s));
-    EXPECT_EQ(slow->output().find(note(QTTS_NOTE_SAID, 1)), std::string::npos)
+    ASSERT_TRUE(quick->waitForOutput(clientNote(QTTS_NOTE_SAID, 2), 30s));
+    EXPECT_EQ(slow->output().find(clientNote(QTTS_NOTE_SAID, 1)), std::string::npos)
         << "the quick client waited for the slow one's callback";
 }
 
@@ -68,13 +66,13 @@ TEST_F(MisfortuneTest, AStoppedClientDoesNotHoldTheOthersNotifications) {
     auto stopped = openClient("stopped");
     auto other = openClient("other");
     stopped->write("say 1 " + kLong + "\n");
-    ASSERT_TRUE(stopped->waitForOutput(note(QTTS_NOTE_SAYING, 1), 30s));
+    ASSERT_TRUE(stopped->waitForOutput(clientNote(QTTS_NOTE_SAYING, 1), 30s));
     stopped->signal(SIGSTOP);
     other->write("say 2 Two.\n");
     other->write("say 3 Three.\n");
-    EXPECT_TRUE(other->waitForOutput(note(QTTS_NOTE_SAID, 3), 60s)) << other->output();
+    EXPECT_TRUE(other->waitForOutput(clientNote(QTTS_NOTE_SAID, 3), 60s)) << other->output();
     stopped->signal(SIGCONT);
-    EXPECT_TRUE(stopped->waitForOutput(note(QTTS_NOTE_SAID, 1), 30s));
+    EXPECT_TRUE(stopped->waitForOutput(clientNote(QTTS_NOTE_SAID, 1), 30s));
 }
 
 TEST_F(MisfortuneTest, ThreeKilledClientsFreeTheirSlotsAndDropTheirSpeech) {
@@ -83,7 +81,7 @@ TEST_F(MisfortuneTest, ThreeKilledClientsFreeTheirSlotsAndDropTheirSpeech) {
         clients.push_back(openClient("victim" + std::to_string(i)));
         clients.back()->write("say " + std::to_string(i + 1) + " " + kLong + "\n");
     }
-    ASSERT_TRUE(clients[0]->waitForOutput(note(QTTS_NOTE_SAYING, 1), 30s));
+    ASSERT_TRUE(clients[0]->waitForOutput(clientNote(QTTS_NOTE_SAYING, 1), 30s));
     for (auto& c : clients) {
         c->signal(SIGKILL);
         ASSERT_TRUE(c->waitExit(5s));
@@ -100,8 +98,8 @@ TEST_F(MisfortuneTest, TwoLiveProcessesOfOneNameKeepTheirOwnConnections) {
     EXPECT_EQ(countOccurrences(service.output(), "Replace the slot"), 0u) << service.output();
     first->write("say 1 One.\n");
     second->write("say 2 Two.\n");
-    ASSERT_TRUE(first->waitForOutput(note(QTTS_NOTE_SAID, 1), 30s));
-    ASSERT_TRUE(second->waitForOutput(note(QTTS_NOTE_SAID, 2), 30s));
+    ASSERT_TRUE(first->waitForOutput(clientNote(QTTS_NOTE_SAID, 1), 30s));
+    ASSERT_TRUE(second->waitForOutput(clientNote(QTTS_NOTE_SAID, 2), 30s));
     EXPECT_EQ(first->output().find("note 0 2"), std::string::npos) << first->output();
     EXPECT_EQ(second->output().find("note 0 1"), std::string::npos) << second->output();
     EXPECT_NE(first->output().find("say 1 = 0"), std::string::npos);
@@ -149,21 +147,21 @@ TEST_F(MisfortuneTest, ABusyDeviceIsRetriedAndASentenceItCannotPlayIsReported) {
     auto client = openClient();
     ASSERT_TRUE(writeFile(service.faultsPath(), "open EBUSY\n"));
     EXPECT_TRUE(speaks(*client, 1));
-    EXPECT_NE(client->output().find(note(QTTS_NOTE_SAYING, 1)), std::string::npos);
+    EXPECT_NE(client->output().find(clientNote(QTTS_NOTE_SAYING, 1)), std::string::npos);
     std::string six;
     for (int i = 0; i < 6; ++i) six += "open EBUSY\n";
     ASSERT_TRUE(waitFor([&] { return service.deviceIdle(); }, 10s));
     ASSERT_TRUE(writeFile(service.faultsPath(), six));
     EXPECT_TRUE(speaks(*client, 2)) << service.output();
-    EXPECT_EQ(client->output().find(note(QTTS_NOTE_SAYING, 2)), std::string::npos);
+    EXPECT_EQ(client->output().find(clientNote(QTTS_NOTE_SAYING, 2)), std::string::npos);
     EXPECT_TRUE(speaks(*client, 3));
-    EXPECT_NE(client->output().find(note(QTTS_NOTE_SAYING, 3)), std::string::npos);
+    EXPECT_NE(client->output().find(clientNote(QTTS_NOTE_SAYING, 3)), std::string::npos);
 }
 
 TEST_F(MisfortuneTest, ADepartedClientsSilenceEndsAndSilencesAreBounded) {
     auto quiet = openClient("quiet");
     quiet->write("silence 1 4294967295\n");
-    ASSERT_TRUE(quiet->waitForOutput(note(QTTS_NOTE_SAYING, 1), 30s));
+    ASSERT_TRUE(quiet->waitForOutput(clientNote(QTTS_NOTE_SAYING, 1), 30s));
     EXPECT_TRUE(service.waitForOutput("cut to 60000 ms", 5s));
     quiet->write("close\n");
     ASSERT_TRUE(quiet->waitForOutput("closed = 0", 10s));

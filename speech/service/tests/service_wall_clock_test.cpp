@@ -13,8 +13,6 @@ using namespace kavo_test;
 
 namespace {
 
-std::string note(int type, int value) { return "note " + std::to_string(type) + " " + std::to_string(value) + "\n"; }
-
 // Over twenty of the voice kit's blocks, so the synthesis side waits for room in the audio
 // queue while the clock jumps.
 const std::string kVeryLong =
@@ -62,21 +60,21 @@ protected:
 TEST_F(WallClockTest, AJumpForwardDropsNoAudio) {
     // The voice loaded first (the first sentence after the start may play in two bursts).
     client->write("say 1 Ready.\n");
-    ASSERT_TRUE(client->waitForOutput(note(QTTS_NOTE_SAID, 1), 60s)) << service.output();
+    ASSERT_TRUE(client->waitForOutput(clientNote(QTTS_NOTE_SAID, 1), 60s)) << service.output();
     client->write("say 2 " + kVeryLong + "\n");
-    ASSERT_TRUE(client->waitForOutput(note(QTTS_NOTE_SAID, 2), 60s)) << service.output();
+    ASSERT_TRUE(client->waitForOutput(clientNote(QTTS_NOTE_SAID, 2), 60s)) << service.output();
     ASSERT_TRUE(waitFor([&] { return service.deviceIdle(); }, 10s));
     const uint64_t whole = lastBurstFrames(service);
 
     client->write("say 3 " + kVeryLong + "\n");
-    ASSERT_TRUE(client->waitForOutput(note(QTTS_NOTE_SAYING, 3), 30s));
+    ASSERT_TRUE(client->waitForOutput(clientNote(QTTS_NOTE_SAYING, 3), 30s));
     // An hour forward, three times while it plays (a quarter of a second of audio apart).
     for (int hours = 1; hours <= 3; ++hours) {
         const long size = fileSize(service.wavPath());
         ASSERT_TRUE(waitFor([&] { return fileSize(service.wavPath()) >= size + 48000; }, 10s));
         setClock(3600 * hours);
     }
-    ASSERT_TRUE(client->waitForOutput(note(QTTS_NOTE_SAID, 3), 60s)) << service.output();
+    ASSERT_TRUE(client->waitForOutput(clientNote(QTTS_NOTE_SAID, 3), 60s)) << service.output();
     ASSERT_TRUE(waitFor([&] { return service.deviceIdle(); }, 10s));
     // A dropped block is 10000 samples at 16 kHz, 30000 frames here; an underrun's recovery
     // may change the count by a few hundred.
@@ -86,12 +84,12 @@ TEST_F(WallClockTest, AJumpForwardDropsNoAudio) {
 
 TEST_F(WallClockTest, AJumpBackDoesNotStretchASilence) {
     client->write("silence 1 2000\n");
-    ASSERT_TRUE(client->waitForOutput(note(QTTS_NOTE_SAYING, 1), 30s));
+    ASSERT_TRUE(client->waitForOutput(clientNote(QTTS_NOTE_SAYING, 1), 30s));
     setClock(-3600);
     // An hour longer if the silence were timed on the wall clock.
-    EXPECT_TRUE(client->waitForOutput(note(QTTS_NOTE_SAID, 1), 30s)) << service.output();
+    EXPECT_TRUE(client->waitForOutput(clientNote(QTTS_NOTE_SAID, 1), 30s)) << service.output();
     client->write("say 2 Still here.\n");
-    EXPECT_TRUE(client->waitForOutput(note(QTTS_NOTE_SAID, 2), 30s)) << service.output();
+    EXPECT_TRUE(client->waitForOutput(clientNote(QTTS_NOTE_SAID, 2), 30s)) << service.output();
 }
 
 }  // namespace

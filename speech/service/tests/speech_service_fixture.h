@@ -56,5 +56,10 @@ private:
     bool mStarted = false;
 };
 
+// The line speech_c_client prints for a notification.
+inline std::string clientNote(int type, int value) {
+    return "note " + std::to_string(type) + " " + std::to_string(value) + "\n";
+}
+
 // Peak absolute sample of frames [from, to) of a recorded WAV.
 int peakAmplitude(const kavo_alsa_test::Wav& wav, size_t from, size_t to);
