@@ -158,15 +158,24 @@ TEST_F(MisfortuneTest, ABusyDeviceIsRetriedAndASentenceItCannotPlayIsReported) {
     EXPECT_NE(client->output().find(clientNote(QTTS_NOTE_SAYING, 3)), std::string::npos);
 }
 
+// A client leaves (closing, or killed) in the middle of an endless silence: the others speak.
 TEST_F(MisfortuneTest, ADepartedClientsSilenceEndsAndSilencesAreBounded) {
-    auto quiet = openClient("quiet");
-    quiet->write("silence 1 4294967295\n");
-    ASSERT_TRUE(quiet->waitForOutput(clientNote(QTTS_NOTE_SAYING, 1), 30s));
-    EXPECT_TRUE(service.waitForOutput("cut to 60000 ms", 5s));
-    quiet->write("close\n");
-    ASSERT_TRUE(quiet->waitForOutput("closed = 0", 10s));
     auto other = openClient("other");
-    EXPECT_TRUE(speaks(*other, 2));
+    int mid = 0;
+    for (bool killed : {false, true}) {
+        auto quiet = openClient(killed ? "killed" : "closed");
+        quiet->write("silence " + std::to_string(++mid) + " 4294967295\n");
+        ASSERT_TRUE(quiet->waitForOutput(clientNote(QTTS_NOTE_SAYING, mid), 30s));
+        if (killed) {
+            quiet->signal(SIGKILL);
+            ASSERT_TRUE(quiet->waitExit(5s));
+        } else {
+            quiet->write("close\n");
+            ASSERT_TRUE(quiet->waitForOutput("closed = 0", 10s));
+        }
+        EXPECT_TRUE(speaks(*other, ++mid)) << (killed ? "killed" : "closed") << service.output();
+    }
+    EXPECT_EQ(countOccurrences(service.output(), "cut to 60000 ms"), 2u) << service.output();
 }
 
 TEST_F(MisfortuneTest, CommandsReturnTheServicesAnswerAndAFullQueueIsRefused) {

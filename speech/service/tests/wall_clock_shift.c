@@ -27,14 +27,13 @@ typedef int (*cond_destroy_fn)(pthread_cond_t*);
 typedef int (*cond_timedwait_fn)(pthread_cond_t*, pthread_mutex_t*, const struct timespec*);
 typedef int (*cond_clockwait_fn)(pthread_cond_t*, pthread_mutex_t*, clockid_t, const struct timespec*);
 
-static void* next(const char* name, const char* version) {
-    void* f = version ? dlvsym(RTLD_NEXT, name, version) : NULL;
-    return f ? f : dlsym(RTLD_NEXT, name);
-}
+/* The default version, as the program would have bound it; a sanitizer's interceptor when
+   one comes next, so it still sees the waits. */
+static void* next(const char* name) { return dlsym(RTLD_NEXT, name); }
 
 static int real_clock_gettime(clockid_t clock, struct timespec* ts) {
     static clock_gettime_fn real;
-    if (!real) real = (clock_gettime_fn)next("clock_gettime", NULL);
+    if (!real) real = (clock_gettime_fn)next("clock_gettime");
     return real(clock, ts);
 }
 
@@ -97,7 +96,7 @@ static int find_monotonic(const pthread_cond_t* cond) {
 int pthread_cond_init(pthread_cond_t* cond, const pthread_condattr_t* attr) {
     static cond_init_fn real;
     clockid_t clock = CLOCK_REALTIME;
-    if (!real) real = (cond_init_fn)next("pthread_cond_init", "GLIBC_2.3.2");
+    if (!real) real = (cond_init_fn)next("pthread_cond_init");
     if (attr) pthread_condattr_getclock(attr, &clock);
     pthread_mutex_lock(&g_monotonic_lock);
     int at = find_monotonic(cond);
@@ -109,7 +108,7 @@ int pthread_cond_init(pthread_cond_t* cond, const pthread_condattr_t* attr) {
 
 int pthread_cond_destroy(pthread_cond_t* cond) {
     static cond_destroy_fn real;
-    if (!real) real = (cond_destroy_fn)next("pthread_cond_destroy", "GLIBC_2.3.2");
+    if (!real) real = (cond_destroy_fn)next("pthread_cond_destroy");
     pthread_mutex_lock(&g_monotonic_lock);
     int at = find_monotonic(cond);
     if (at >= 0) g_monotonic[at] = NULL;
@@ -119,7 +118,7 @@ int pthread_cond_destroy(pthread_cond_t* cond) {
 
 static cond_timedwait_fn real_timedwait(void) {
     static cond_timedwait_fn real;
-    if (!real) real = (cond_timedwait_fn)next("pthread_cond_timedwait", "GLIBC_2.3.2");
+    if (!real) real = (cond_timedwait_fn)next("pthread_cond_timedwait");
     return real;
 }
 
@@ -147,7 +146,7 @@ int pthread_cond_timedwait(pthread_cond_t* cond, pthread_mutex_t* mutex, const s
 int pthread_cond_clockwait(pthread_cond_t* cond, pthread_mutex_t* mutex, clockid_t clock,
                            const struct timespec* deadline) {
     static cond_clockwait_fn real;
-    if (!real) real = (cond_clockwait_fn)next("pthread_cond_clockwait", NULL);
+    if (!real) real = (cond_clockwait_fn)next("pthread_cond_clockwait");
     if (is_wall(clock)) return wall_wait(cond, mutex, deadline);
     return real(cond, mutex, clock, deadline);
 }
