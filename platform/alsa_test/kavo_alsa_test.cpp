@@ -107,6 +107,8 @@ std::vector<Event> readEvents(const std::string& path) {
         e.what = line.substr(0, line.find(' '));
         size_t f = line.rfind(" frame=");
         if (f != std::string::npos) e.frame = std::stoull(line.substr(f + 7));
+        size_t at = line.rfind(" at=");
+        if (at != std::string::npos) e.at = std::stod(line.substr(at + 4));
         events.push_back(e);
     }
     return events;

@@ -21,7 +21,7 @@ namespace kavo_alsa_test {
 // A playback PCM of type "kavotest": consumes frames at real-time pace (times `speed`),
 // appends what it receives to the WAV file `record`, logs its life to `events` (one line per
 // open, hw_params, prepare, start, pause, resume, xrun, fault, drain, stop, close, each
-// ending " frame=N" with the frames recorded so far) and fails as the `faults` file says
+// ending " at=S.N frame=N": monotonic time and frames recorded so far) and fails as the `faults` file says
 // (lines "<event> <error> [<pass>]", see kavotest_common.h). Empty paths are left out.
 struct PcmDevice {
     std::string name;
@@ -81,6 +81,7 @@ struct Event {
     std::string what;    // first word: "open", "hw_params", "xrun", "fault", ...
     std::string line;    // the whole line
     uint64_t frame = 0;  // frames recorded when it happened
+    double at = 0;       // when it happened: CLOCK_MONOTONIC (std::chrono::steady_clock) seconds
 };
 std::vector<Event> readEvents(const std::string& path);
 // Values written to a test mixer, in order: one vector of channel values per write of `control`.

@@ -49,13 +49,16 @@ static uint64_t played_frames(struct kt_pcm* pcm) {
 static void log_event(struct kt_pcm* pcm, const char* fmt, ...) __attribute__((format(printf, 2, 3)));
 static void log_event(struct kt_pcm* pcm, const char* fmt, ...) {
     char line[256];
+    struct timespec now;
     va_list ap;
     int n;
     if (pcm->events_fd < 0) return;
     va_start(ap, fmt);
-    n = vsnprintf(line, sizeof line - 32, fmt, ap);
+    n = vsnprintf(line, sizeof line - 64, fmt, ap);
     va_end(ap);
-    n += snprintf(line + n, sizeof line - n, " frame=%llu\n", (unsigned long long)kt_wav_frames(&pcm->wav));
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    n += snprintf(line + n, sizeof line - n, " at=%lld.%09ld frame=%llu\n", (long long)now.tv_sec, (long)now.tv_nsec,
+                  (unsigned long long)kt_wav_frames(&pcm->wav));
     if (write(pcm->events_fd, line, (size_t)n) < 0) { /* the log is a test aid; playback goes on without it */
     }
 }

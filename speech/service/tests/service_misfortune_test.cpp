@@ -18,14 +18,13 @@ const std::string kLong =
     "This sentence is long enough to keep the speaker busy for a few seconds while the test "
     "changes things around it.";
 
-std::string note(int type, int value) { return "note " + std::to_string(type) + " " + std::to_string(value) + "\n"; }
-
 class MisfortuneTest : public ::testing::Test {
 protected:
     void SetUp() override { ASSERT_TRUE(service.started()) << service.output(); }
-    // A client process with an open connection.
-    std::unique_ptr<Process> openClient() {
-        auto c = service.client();
+    // A client process with an open connection. Clients of one test have names of their own
+    // unless the test is about one name.
+    std::unique_ptr<Process> openClient(const std::string& name = "") {
+        auto c = service.client(name);
         c->write("open\n");
         EXPECT_TRUE(c->waitForOutput("open ok", 10s)) << c->output() << service.output();
         return c;
@@ -33,63 +32,63 @@ protected:
     // Speaks and waits for the sentence's said.
     static bool speaks(Process& c, int mid, const std::string& text = "Still here.") {
         c.write("say " + std::to_string(mid) + " " + text + "\n");
-        return c.waitForOutput(note(QTTS_NOTE_SAID, mid), 30s);
+        return c.waitForOutput(clientNote(QTTS_NOTE_SAID, mid), 30s);
     }
     SpeechServiceUnderTest service;
 };
 
 TEST_F(MisfortuneTest, AClientClosingFromItsCallbackLeavesEveryoneServed) {
-    auto closer = openClient();
-    auto other = openClient();
+    auto closer = openClient("closer");
+    auto other = openClient("other");
     closer->write("close-on 1\nsay 1 Goodbye.\n");
     ASSERT_TRUE(closer->waitForOutput("closed in callback = 0", 30s)) << service.output();
     EXPECT_TRUE(speaks(*other, 2));
     other->write("cmd " + std::to_string(QTTS_CMD_GET_ENABLE) + " 0\n");
     EXPECT_TRUE(other->waitForOutput("= 1\n", 10s));
-    auto third = openClient();
+    auto third = openClient("third");
     EXPECT_TRUE(speaks(*third, 3));
 }
 
 // One client's callbacks take 5 s each; the other client hears its whole sentence while the
 // slow one is still inside its first callback.
 TEST_F(MisfortuneTest, ASlowCallbackDelaysOnlyItsOwnClient) {
-    auto slow = openClient();
-    auto quick = openClient();
+    auto slow = openClient("slow");
+    auto quick = openClient("quick");
     slow->write("slow 5000\nsay 1 One.\n");
-    ASSERT_TRUE(slow->waitForOutput(note(QTTS_NOTE_SAYING, 1), 30s));
+    ASSERT_TRUE(slow->waitForOutput(clientNote(QTTS_NOTE_SAYING, 1), 30s));
     quick->write("say 2 Two.\n");
-    ASSERT_TRUE(quick->waitForOutput(note(QTTS_NOTE_SAID, 2), 30s));
-    EXPECT_EQ(slow->output().find(note(QTTS_NOTE_SAID, 1)), std::string::npos)
+    ASSERT_TRUE(quick->waitForOutput(clientNote(QTTS_NOTE_SAID, 2), 30s));
+    EXPECT_EQ(slow->output().find(clientNote(QTTS_NOTE_SAID, 1)), std::string::npos)
         << "the quick client waited for the slow one's callback";
 }
 
 TEST_F(MisfortuneTest, AStoppedClientDoesNotHoldTheOthersNotifications) {
-    auto stopped = openClient();
-    auto other = openClient();
+    auto stopped = openClient("stopped");
+    auto other = openClient("other");
     stopped->write("say 1 " + kLong + "\n");
-    ASSERT_TRUE(stopped->waitForOutput(note(QTTS_NOTE_SAYING, 1), 30s));
+    ASSERT_TRUE(stopped->waitForOutput(clientNote(QTTS_NOTE_SAYING, 1), 30s));
     stopped->signal(SIGSTOP);
     other->write("say 2 Two.\n");
     other->write("say 3 Three.\n");
-    EXPECT_TRUE(other->waitForOutput(note(QTTS_NOTE_SAID, 3), 60s)) << other->output();
+    EXPECT_TRUE(other->waitForOutput(clientNote(QTTS_NOTE_SAID, 3), 60s)) << other->output();
     stopped->signal(SIGCONT);
-    EXPECT_TRUE(stopped->waitForOutput(note(QTTS_NOTE_SAID, 1), 30s));
+    EXPECT_TRUE(stopped->waitForOutput(clientNote(QTTS_NOTE_SAID, 1), 30s));
 }
 
 TEST_F(MisfortuneTest, ThreeKilledClientsFreeTheirSlotsAndDropTheirSpeech) {
     std::vector<std::unique_ptr<Process>> clients;
     for (int i = 0; i < 3; ++i) {
-        clients.push_back(openClient());
+        clients.push_back(openClient("victim" + std::to_string(i)));
         clients.back()->write("say " + std::to_string(i + 1) + " " + kLong + "\n");
     }
-    ASSERT_TRUE(clients[0]->waitForOutput(note(QTTS_NOTE_SAYING, 1), 30s));
+    ASSERT_TRUE(clients[0]->waitForOutput(clientNote(QTTS_NOTE_SAYING, 1), 30s));
     for (auto& c : clients) {
         c->signal(SIGKILL);
         ASSERT_TRUE(c->waitExit(5s));
     }
     // Noticed without anybody asking: their process ended.
     EXPECT_TRUE(waitFor([&] { return countOccurrences(service.output(), "is gone") == 3; }, 10s)) << service.output();
-    auto newcomer = openClient();
+    auto newcomer = openClient("newcomer");
     EXPECT_TRUE(speaks(*newcomer, 7));
 }
 
@@ -99,8 +98,8 @@ TEST_F(MisfortuneTest, TwoLiveProcessesOfOneNameKeepTheirOwnConnections) {
     EXPECT_EQ(countOccurrences(service.output(), "Replace the slot"), 0u) << service.output();
     first->write("say 1 One.\n");
     second->write("say 2 Two.\n");
-    ASSERT_TRUE(first->waitForOutput(note(QTTS_NOTE_SAID, 1), 30s));
-    ASSERT_TRUE(second->waitForOutput(note(QTTS_NOTE_SAID, 2), 30s));
+    ASSERT_TRUE(first->waitForOutput(clientNote(QTTS_NOTE_SAID, 1), 30s));
+    ASSERT_TRUE(second->waitForOutput(clientNote(QTTS_NOTE_SAID, 2), 30s));
     EXPECT_EQ(first->output().find("note 0 2"), std::string::npos) << first->output();
     EXPECT_EQ(second->output().find("note 0 1"), std::string::npos) << second->output();
     EXPECT_NE(first->output().find("say 1 = 0"), std::string::npos);
@@ -148,26 +147,35 @@ TEST_F(MisfortuneTest, ABusyDeviceIsRetriedAndASentenceItCannotPlayIsReported) {
     auto client = openClient();
     ASSERT_TRUE(writeFile(service.faultsPath(), "open EBUSY\n"));
     EXPECT_TRUE(speaks(*client, 1));
-    EXPECT_NE(client->output().find(note(QTTS_NOTE_SAYING, 1)), std::string::npos);
+    EXPECT_NE(client->output().find(clientNote(QTTS_NOTE_SAYING, 1)), std::string::npos);
     std::string six;
     for (int i = 0; i < 6; ++i) six += "open EBUSY\n";
     ASSERT_TRUE(waitFor([&] { return service.deviceIdle(); }, 10s));
     ASSERT_TRUE(writeFile(service.faultsPath(), six));
     EXPECT_TRUE(speaks(*client, 2)) << service.output();
-    EXPECT_EQ(client->output().find(note(QTTS_NOTE_SAYING, 2)), std::string::npos);
+    EXPECT_EQ(client->output().find(clientNote(QTTS_NOTE_SAYING, 2)), std::string::npos);
     EXPECT_TRUE(speaks(*client, 3));
-    EXPECT_NE(client->output().find(note(QTTS_NOTE_SAYING, 3)), std::string::npos);
+    EXPECT_NE(client->output().find(clientNote(QTTS_NOTE_SAYING, 3)), std::string::npos);
 }
 
+// A client leaves (closing, or killed) in the middle of an endless silence: the others speak.
 TEST_F(MisfortuneTest, ADepartedClientsSilenceEndsAndSilencesAreBounded) {
-    auto quiet = openClient();
-    quiet->write("silence 1 4294967295\n");
-    ASSERT_TRUE(quiet->waitForOutput(note(QTTS_NOTE_SAYING, 1), 30s));
-    EXPECT_TRUE(service.waitForOutput("cut to 60000 ms", 5s));
-    quiet->write("close\n");
-    ASSERT_TRUE(quiet->waitForOutput("closed = 0", 10s));
-    auto other = openClient();
-    EXPECT_TRUE(speaks(*other, 2));
+    auto other = openClient("other");
+    int mid = 0;
+    for (bool killed : {false, true}) {
+        auto quiet = openClient(killed ? "killed" : "closed");
+        quiet->write("silence " + std::to_string(++mid) + " 4294967295\n");
+        ASSERT_TRUE(quiet->waitForOutput(clientNote(QTTS_NOTE_SAYING, mid), 30s));
+        if (killed) {
+            quiet->signal(SIGKILL);
+            ASSERT_TRUE(quiet->waitExit(5s));
+        } else {
+            quiet->write("close\n");
+            ASSERT_TRUE(quiet->waitForOutput("closed = 0", 10s));
+        }
+        EXPECT_TRUE(speaks(*other, ++mid)) << (killed ? "killed" : "closed") << service.output();
+    }
+    EXPECT_EQ(countOccurrences(service.output(), "cut to 60000 ms"), 2u) << service.output();
 }
 
 TEST_F(MisfortuneTest, CommandsReturnTheServicesAnswerAndAFullQueueIsRefused) {

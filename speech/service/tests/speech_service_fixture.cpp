@@ -4,15 +4,17 @@
 #include <stdlib.h>
 
 #include <cstdlib>
+#include <utility>
 
 using namespace kavo_test;
 
 std::string SpeechServiceUnderTest::ttsDataDir() { return buildDir() + "/share/tts"; }
 
-SpeechServiceUnderTest::SpeechServiceUnderTest(int logLevel) {
+SpeechServiceUnderTest::SpeechServiceUnderTest(int logLevel, std::vector<std::string> serviceEnv, int deviceSpeed)
+    : mServiceEnv(std::move(serviceEnv)) {
     mRuntime = mDir.file("run");
     kavo_alsa_test::Config config;
-    config.pcms.push_back({"kavo_out", mDir.file("out.wav"), mDir.file("events.log"), faultsPath(), 1});
+    config.pcms.push_back({"kavo_out", mDir.file("out.wav"), mDir.file("events.log"), faultsPath(), deviceSpeed});
     mAlsaEnv = kavo_alsa_test::writeConfig(mDir.file("asound.conf"), config);
     mProcess = start();
     mStarted = mProcess->waitForOutput("[Setting option]", 10s);
@@ -27,14 +29,17 @@ SpeechServiceUnderTest::SpeechServiceUnderTest(int logLevel) {
 }
 
 std::unique_ptr<Process> SpeechServiceUnderTest::start() const {
+    std::vector<std::string> env{runtimeEnv(), mAlsaEnv};
+    env.insert(env.end(), mServiceEnv.begin(), mServiceEnv.end());
     return std::make_unique<Process>(
         std::vector<std::string>{binPath("speech_service"), "-p", ttsDataDir(), "-a", "kavo_out"},
-        ProcessOptions{{runtimeEnv(), mAlsaEnv}, mDir.path(), true});
+        ProcessOptions{env, mDir.path(), true});
 }
 
-std::unique_ptr<Process> SpeechServiceUnderTest::client() const {
-    return std::make_unique<Process>(std::vector<std::string>{binPath("speech_c_client")},
-                                     ProcessOptions{{runtimeEnv()}, "", true});
+std::unique_ptr<Process> SpeechServiceUnderTest::client(const std::string& name) const {
+    std::vector<std::string> argv{binPath("speech_c_client")};
+    if (!name.empty()) argv.push_back(name);
+    return std::make_unique<Process>(argv, ProcessOptions{{runtimeEnv()}, "", true});
 }
 
 bool SpeechServiceUnderTest::deviceIdle() const {

@@ -5,13 +5,16 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "kavo_alsa_test.h"
 #include "kavo_test_support.h"
 
 class SpeechServiceUnderTest {
 public:
-    explicit SpeechServiceUnderTest(int logLevel = 2);
+    // serviceEnv: "NAME=value" entries added to the service's environment; deviceSpeed: the
+    // test device plays that many times faster than real time.
+    explicit SpeechServiceUnderTest(int logLevel = 2, std::vector<std::string> serviceEnv = {}, int deviceSpeed = 1);
     ~SpeechServiceUnderTest();
 
     bool started() const { return mStarted; }
@@ -34,8 +37,9 @@ public:
     bool deviceIdle() const;
     // Another speech_service on the same ports and device.
     std::unique_ptr<kavo_test::Process> start() const;
-    // A client application (speech_c_client, through libqtts.so) of this service.
-    std::unique_ptr<kavo_test::Process> client() const;
+    // A client application (speech_c_client, through libqtts.so) of this service; `name`
+    // becomes its process name (the service tells clients apart by it), else the program's.
+    std::unique_ptr<kavo_test::Process> client(const std::string& name = "") const;
     const kavo_test::TempDir& dir() const { return mDir; }
 
     // Makes this test process a client of the service (QTTS_RUNTIME_DIR in our environment).
@@ -47,9 +51,15 @@ private:
     kavo_test::TempDir mDir{"speech-svc"};
     std::string mRuntime;
     std::string mAlsaEnv;
+    std::vector<std::string> mServiceEnv;
     std::unique_ptr<kavo_test::Process> mProcess;
     bool mStarted = false;
 };
+
+// The line speech_c_client prints for a notification.
+inline std::string clientNote(int type, int value) {
+    return "note " + std::to_string(type) + " " + std::to_string(value) + "\n";
+}
 
 // Peak absolute sample of frames [from, to) of a recorded WAV.
 int peakAmplitude(const kavo_alsa_test::Wav& wav, size_t from, size_t to);
