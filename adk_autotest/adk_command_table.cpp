@@ -4,7 +4,10 @@
 #include <stdio.h>
 #include <string.h>
 
+#include "ACEC_test_app.h"
 #include "ACFRM_test_app.h"
+#include "ACSCH_test_app.h"
+#include "ACSYS_test_app.h"
 #include "AICN_test_app.h"
 #include "AISRV_test_app.h"
 
@@ -19,9 +22,10 @@ typedef void (*suite_init_t)(fun_ptr_t* ftr_info, test_conf_t* test_configuratio
 const suite_init_t kSuites[] = {
     ACFRM_test_init,
     // ACCS_test_init
-    ACSRC_test_init, ACCN_test_init,
-    // ACEC_test_init, ACFE_test_init, ACSCH_test_init, ACSYS_test_init, ACPC_test_init,
-    // PSIP_test_init, Process_test_init
+    ACSRC_test_init, ACCN_test_init, ACEC_test_init,
+    // ACFE_test_init
+    ACSCH_test_init, ACSYS_test_init,
+    // ACPC_test_init, PSIP_test_init, Process_test_init
 };
 
 }  // namespace

@@ -18,6 +18,7 @@ struct SimService {
     uint32_t epg_minutes = 0;
     std::vector<std::string> titles;
     std::string rating;
+    std::vector<uint8_t> genres;  // genre codes of every event of the service
 };
 
 // A scripted change of the broadcast at a stream time ("at" records).
@@ -29,6 +30,8 @@ struct SimChange {
 
 struct SimBroadcast {
     uint32_t clock_start = 0;          // stream seconds at start
+    uint32_t time_zone = 2;            // AIST_time_zone_t of the system clock at load, GMT
+    bool dst = false;                  // daylight saving at load
     std::vector<SimService> services;  // in file order
     std::vector<SimChange> changes;    // in file order
 };
