@@ -85,15 +85,21 @@ void print_events(const AIEC_event_details_t* events, U32 count) {
     for (U32 k = 0; k < count; ++k) printEventInfo(&events[k]);
 }
 
-// The service name between rules of stars, as every listing prints it first.
+// The service name between rules of stars.
 void print_service_name(void) {
-    if (service_index == kNoServiceIndex) printf("First N Service not called \n");
     I8 name[ADK_SERVICE_NAME_SIZE];
     name[0] = '\0';
     if (service_info != NULL) ConvertString(&service_info[0].service_name, name, sizeof name);
     print_rule('*', 39);
     printf("Service Name  = %s\n", name);
     print_rule('*', 39);
+}
+
+// What a listing prints before its call; without a first-N service listing the list's first
+// entry names no service the file chose, which is said and the listing goes on.
+void print_listing_service(void) {
+    if (first_service_index == kNoServiceIndex) printf("First N Service not called \n");
+    print_service_name();
 }
 
 typedef AFW_errors_t (*listing_call_t)(AISRV_service_info_t* service, AIEC_event_details_t* events, U32 count,
@@ -103,7 +109,7 @@ typedef AFW_errors_t (*listing_call_t)(AISRV_service_info_t* service, AIEC_event
 void run_listing(listing_call_t call, U32 count, const char* passed, const char* failed) {
     AIEC_event_details_t* events = new_listing(count);
     if (events == NULL) return;
-    print_service_name();
+    print_listing_service();
     U32 found = 0;
     if (call(held_service(), events, count, &found) != AFW_SUCCESS) {
         printf("%s\n", failed);
@@ -150,7 +156,7 @@ void listNextNEventsByTime(U32* /*no_of_test_parm*/) {
            time.month, time.secs, time.year);
     AIEC_event_details_t* events = new_listing(count);
     if (events == NULL) return;
-    print_service_name();
+    print_listing_service();
     U32 found = 0;
     if (AIEC_get_next_n_events_by_time(held_service(), &time, events, count, &found) != AFW_SUCCESS) {
         printf("AIEC_get_t_n_events_by_time FAIL \n");  // the interface's text
