@@ -1,7 +1,8 @@
 // adk_autotest end to end: simulated middleware seconds per wall second and CPU use of the
 // "channel_nav" and "eas_config" files on the simulated clock; complete automation on the
 // simulated clock and at time scale 0.001; the service-list files; and the CPU the harness
-// uses while its tests wait in real time (polling must sleep).
+// uses while its tests wait in real time (polling must sleep); and the EPG event, scheduler
+// and system time files on the simulated clock with the middleware time they cover.
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <spawn.h>
@@ -97,7 +98,8 @@ void measure(benchmark::State& state, const kavo_test::TempDir& dir, const std::
 
 // A scratch folder holding the shipped configuration files.
 void copyShippedConfigs(const kavo_test::TempDir& dir) {
-    for (const char* name : {"channel_nav", "service_list1", "service_list2", "service_list3", "eas_config"})
+    for (const char* name : {"channel_nav", "service_list1", "service_list2", "service_list3", "eas_config",
+                             "event_list", "schedule_config", "systime_config"})
         kavo_test::writeFile(dir.file(name),
                              kavo_test::readFile(kavo_test::sourceDir() + "/adk_autotest/configs/" + name));
 }
@@ -138,6 +140,22 @@ void BM_ServiceListFiles(benchmark::State& state) {
     measure(state, dir, "3\n1\n3\n2\n3\n3\n99\n0\n", kSimulated);
 }
 BENCHMARK(BM_ServiceListFiles)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
+
+// One file per run from its own menu item (5 event_list, 9 schedule_config, 8 systime_config).
+void BM_EpgAndTimeFile(benchmark::State& state, const char* item) {
+    kavo_test::TempDir dir("benchadk");
+    copyShippedConfigs(dir);
+    measure(state, dir, std::string(item) + "\n99\n0\n", kSimulated);
+}
+BENCHMARK_CAPTURE(BM_EpgAndTimeFile, event_list, "5")->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK_CAPTURE(BM_EpgAndTimeFile, schedule_config, "9")
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(5);
+BENCHMARK_CAPTURE(BM_EpgAndTimeFile, systime_config, "8")
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(5);
 
 // Mostly waiting: the tuner-mode test holds 15 middleware seconds of pauses, plus the
 // start and end pauses, at a scale where they take about 1.4 s of real time.

@@ -346,6 +346,9 @@ INSTANTIATE_TEST_SUITE_P(
             "clock 2026-11-01 01:00:00\nservice db=2 major=1 minor=1 name=A\nservice db=2 major=1 minor=1 name=B\n",
             "3: channel 1-1 twice in database 2"},
         BadFileCase{"UnknownRecord", "clock 2026-11-01 01:00:00\nchannel 1\n", "2: unknown record \"channel\""},
+        BadFileCase{"UnknownZone", "clock 2026-11-01 01:00:00\nzone UTC\n", "2: zone wants a zone name"},
+        BadFileCase{"GenreOverAByte", "clock 2026-11-01 01:00:00\nservice db=2 major=1 minor=1 name=A genre=0x100\n",
+                    "2: bad value for genre"},
         BadFileCase{"Missing", nullptr, " cannot open"}),
     [](const ::testing::TestParamInfo<BadFileCase>& info) { return std::string(info.param.name); });
 
