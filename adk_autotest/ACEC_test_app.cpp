@@ -431,17 +431,26 @@ AIEC_event_details_t* reminder_events(U32 count) {
     return events;
 }
 
-void setEventReminder(U32* /*no_of_test_parm*/) {
-    printf("******************** Set Event Reminder  ****************\n");
-    if (!reminder_start(true, 0)) return;
+// Steps 4 to 6 of the model: a reminder for the event after the one on air on the list's
+// first service; true when it was set, with its id and the event's start.
+bool remind_next_event(AIPR_index_t* id, U32* start) {
     AIEC_event_details_t* event = reminder_events(1);
-    if (event == NULL) return;
-    AIPR_index_t id = 0;
+    if (event == NULL) return false;
+    bool set = false;
     if (next_events(&service_info[0], event, 1) != 0) {
         printEventInfo(event);
-        report_reminder(add_reminder(&service_info[0], event, &id), event);
+        set = report_reminder(add_reminder(&service_info[0], event, id), event);
+        *start = event->ec_start_time;
     }
     free(event);
+    return set;
+}
+
+void setEventReminder(U32* /*no_of_test_parm*/) {
+    printf("******************** Set Event Reminder  ****************\n");
+    AIPR_index_t id = 0;
+    U32 start = 0;
+    if (reminder_start(true, 0)) remind_next_event(&id, &start);
 }
 
 void eventReminderDiffFreq(U32* /*no_of_test_parm*/) {
@@ -456,15 +465,9 @@ void eventReminderDiffFreq(U32* /*no_of_test_parm*/) {
     change.major_num = kDiffFreqMajor;
     change.minor_num = kDiffFreqMinor;
     if (AIFW_channel_change(&change) != AFW_SUCCESS) fail_with("Tuning to other Frequency Failed ");
-    AIEC_event_details_t* event = reminder_events(1);
-    if (event == NULL) return;
     AIPR_index_t id = 0;
-    if (next_events(&service_info[0], event, 1) != 0) {
-        printEventInfo(event);
-        if (report_reminder(add_reminder(&service_info[0], event, &id), event))
-            wait_reminders(event->ec_start_time, 1);
-    }
-    free(event);
+    U32 start = 0;
+    if (remind_next_event(&id, &start)) wait_reminders(start, 1);
 }
 
 void multipleReminderSameTime(U32* /*no_of_test_parm*/) {
@@ -487,7 +490,8 @@ void multipleReminderSameTime(U32* /*no_of_test_parm*/) {
         set = report_reminder(add_reminder(&service_info[1], &events[1], &second), &events[1]) && set;
     }
     if (set) {
-        U32 last = events[0].ec_start_time > events[1].ec_start_time ? events[0].ec_start_time : events[1].ec_start_time;
+        U32 last =
+            events[0].ec_start_time > events[1].ec_start_time ? events[0].ec_start_time : events[1].ec_start_time;
         wait_reminders(last, 2);
     }
     free(events);
@@ -515,21 +519,14 @@ void multipleReminders(U32* /*no_of_test_parm*/) {
 
 void removeReminder(U32* /*no_of_test_parm*/) {
     printf("******************** Set Event Reminder  ****************\n");
-    if (!reminder_start(true, 0)) return;
-    AIEC_event_details_t* event = reminder_events(1);
-    if (event == NULL) return;
     AIPR_index_t id = 0;
-    if (next_events(&service_info[0], event, 1) != 0) {
-        printEventInfo(event);
-        if (report_reminder(add_reminder(&service_info[0], event, &id), event)) {
-            OSAL_task_delay(kReminderPauseMs);
-            if (AIPR_delete(id) == AFW_SUCCESS)
-                pass_with("Deleting Reminder PASS ");
-            else
-                fail_with("Deleting Reminder Failed ");
-        }
-    }
-    free(event);
+    U32 start = 0;
+    if (!reminder_start(true, 0) || !remind_next_event(&id, &start)) return;
+    OSAL_task_delay(kReminderPauseMs);
+    if (AIPR_delete(id) == AFW_SUCCESS)
+        pass_with("Deleting Reminder PASS ");
+    else
+        fail_with("Deleting Reminder Failed ");
 }
 
 // Adds reminders for the events after the one on air until the middleware refuses: a

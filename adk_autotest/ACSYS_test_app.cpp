@@ -13,7 +13,7 @@ U32 cur_time_sec = 0;
 namespace {
 
 const U32 kZoneNameSize = 20;
-const char* const kZoneNames[] = {" SKST", " TST", " GMT", " NST", " AST", " EST",
+const char* const kZoneNames[] = {" SKST", " TST", " GMT", " NST",  " AST",  " EST",
                                   " CST",  " MST", " PST", " AKST", " HAST", " HST"};
 
 bool record(bool passed, const char* pass_line, const char* fail_line) {
@@ -59,9 +59,10 @@ void getCurrTimeDate(U32* /*no_of_test_parm*/) {
     memset(&t, 0, sizeof t);
     if (record(AIST_get_cur_time_date(&t) != AFW_FAILURE, "AIST_get_cur_time_date PASS ",
                "AIST_get_cur_time_date FAIL "))
-        printf("Current Time and date form the stream : DATE = %d  Hr = %d  Min = %d  Month = %d  Sec = %d  year = %d "
-               "\n\n",
-               t.date, t.hrs, t.mins, t.month, t.secs, t.year);
+        printf(
+            "Current Time and date form the stream : DATE = %d  Hr = %d  Min = %d  Month = %d  Sec = %d  year = %d "
+            "\n\n",
+            t.date, t.hrs, t.mins, t.month, t.secs, t.year);
 }
 
 void getTimeZoneInfo(U32* /*no_of_test_parm*/) {
@@ -100,8 +101,7 @@ void getDay(U32* /*no_of_test_parm*/) {
     printf("%s\n", day < sizeof kDays / sizeof kDays[0] ? kDays[day] : "SUN");
 }
 
-void read_seconds(AFW_errors_t (*call)(U32*), bool only_minus_one_fails, const char* pass_line,
-                  const char* fail_line) {
+void read_seconds(AFW_errors_t (*call)(U32*), bool only_minus_one_fails, const char* pass_line, const char* fail_line) {
     U32 secs = 0;
     AFW_errors_t result = call(&secs);
     if (!record(only_minus_one_fails ? result != AFW_FAILURE : result == AFW_SUCCESS, pass_line, fail_line)) return;

@@ -28,8 +28,7 @@ std::string objectiveText(const std::string& out, const std::string& objective) 
 
 TEST(AdkEpgTime, ShippedFilesPassAndFailAsTheirObjectivesSayAndRepeatExactly) {
     TempDir dir("adk");
-    for (const char* name : {"event_list", "schedule_config", "systime_config"})
-        adk_test::copyShippedConfig(dir, name);
+    for (const char* name : {"event_list", "schedule_config", "systime_config"}) adk_test::copyShippedConfig(dir, name);
     // The scheduler file first: its first objective schedules before any time read.
     const std::string input = "9\n5\n8\n99\n0\n";
     auto s = runSession(dir, input, {}, true);
@@ -51,9 +50,9 @@ TEST(AdkEpgTime, ShippedFilesPassAndFailAsTheirObjectivesSayAndRepeatExactly) {
     // Listings, the current event with its genres, totals and the sort.
     for (const char* text :
          {"AIEC_get_first_n_events PASS \n", "AIEC_get_last_n_events PASS \n", "AIEC_get_next_n_events_by_time PASS \n",
-          "AIEC_get_total_events_of_day  PASS \nTotal no of events Found = 48 \n", "Total Number of Events Found = 60 \n",
-          "Get Cuttent Event PASS \nGenre Value  = 0x20\nGenre Value  = 0x27\n", "Event Sort PASS \n",
-          "No of Events Requested = 701 is outside 1 to 700 \n", "Event Title = Farm Report \n",
+          "AIEC_get_total_events_of_day  PASS \nTotal no of events Found = 48 \n",
+          "Total Number of Events Found = 60 \n", "Get Cuttent Event PASS \nGenre Value  = 0x20\nGenre Value  = 0x27\n",
+          "Event Sort PASS \n", "No of Events Requested = 701 is outside 1 to 700 \n", "Event Title = Farm Report \n",
           "Events Foudn before and After Tuner Mode Change Before = 60, After = 60 \n"})
         EXPECT_NE(out.find(text), std::string::npos) << text;
     std::string sorted = objectiveText(out, "Events sorted by title");
@@ -86,27 +85,46 @@ TEST(AdkEpgTime, ShippedFilesPassAndFailAsTheirObjectivesSayAndRepeatExactly) {
 
     // Scheduler and system time: every command's PASS and FAIL line.
     for (const char* line :
-         {"AISH_schedule_event PASS \nSchedule id returned = ", "AISH_schedule_event FAIL \n",
-          "AISH_re_schedule_event PASS \n", "AISH_re_schedule_event FAIL \n", "AISH_un_schedule_event PASS \n",
-          "AISH_un_schedule_event FAIL \n", "AISH_get_schedule_time_remaining PASS \nTime Remaining = 120 \n",
-          "Time Remaining = 21660 \n", "AISH_get_schedule_time_remaining FAIL \n", "AISH_get_schedule_details PASS \n",
-          "AISH_get_schedule_details FAIL \n", "ACSH_set_default_settings PASS \n",
-          "CALLBACK -  SLEEP_TIMER_EVENT", " CSTAIST_set_current_time_zone ==> PASS \n",
-          "AIST_set_current_time_zone ==>  FAIL \n", "AIST_get_current_time_zone_info PASS \nCurrent Time Zone = 6 \n CST",
+         {"AISH_schedule_event PASS \nSchedule id returned = ",
+          "AISH_schedule_event FAIL \n",
+          "AISH_re_schedule_event PASS \n",
+          "AISH_re_schedule_event FAIL \n",
+          "AISH_un_schedule_event PASS \n",
+          "AISH_un_schedule_event FAIL \n",
+          "AISH_get_schedule_time_remaining PASS \nTime Remaining = 120 \n",
+          "Time Remaining = 21660 \n",
+          "AISH_get_schedule_time_remaining FAIL \n",
+          "AISH_get_schedule_details PASS \n",
+          "AISH_get_schedule_details FAIL \n",
+          "ACSH_set_default_settings PASS \n",
+          "CALLBACK -  SLEEP_TIMER_EVENT",
+          " CSTAIST_set_current_time_zone ==> PASS \n",
+          "AIST_set_current_time_zone ==>  FAIL \n",
+          "AIST_get_current_time_zone_info PASS \nCurrent Time Zone = 6 \n CST",
           "AIST_get_cur_time_date PASS \nCurrent Time and date form the stream : DATE = 31  Hr = 19  Min = 58  Month "
           "= 10  Sec = 4  year = 2026 \n",
-          "DATE = 31  Hr = 20  Min = 58", "DATE = 6  Hr = 12  Min = 30  Month = 3  Sec = 0  year = 2027",
-          "AIST_manual_time_setting PASS \nMANUAL MODE SET \n", "AIST_manual_time_setting PASS \nAUTO MODE SET \n",
-          "AIST_manual_time_setting FAIL \n", "AIST_get_day  PASS \nSUNDAY\n", "AIST_get_day  PASS \nSUN\n",
-          "AIST_set_time_thru_app FAIL \nAIST_get_day  FAIL \n", "AIST_get_DST_status PASS \nDST ENABLED \n",
-          "AIST_get_DST_status PASS \nDST DISABLED \n", "AIST_set_DST_status PASS \n", "AIST_set_DST_status FAIL \n",
-          "AIST_set_time_thru_app PASS \n", "AIST_get_cur_UTC_time PASS \n", "AIST_get_cur_time_secs PASS \n",
+          "DATE = 31  Hr = 20  Min = 58",
+          "DATE = 6  Hr = 12  Min = 30  Month = 3  Sec = 0  year = 2027",
+          "AIST_manual_time_setting PASS \nMANUAL MODE SET \n",
+          "AIST_manual_time_setting PASS \nAUTO MODE SET \n",
+          "AIST_manual_time_setting FAIL \n",
+          "AIST_get_day  PASS \nSUNDAY\n",
+          "AIST_get_day  PASS \nSUN\n",
+          "AIST_set_time_thru_app FAIL \nAIST_get_day  FAIL \n",
+          "AIST_get_DST_status PASS \nDST ENABLED \n",
+          "AIST_get_DST_status PASS \nDST DISABLED \n",
+          "AIST_set_DST_status PASS \n",
+          "AIST_set_DST_status FAIL \n",
+          "AIST_set_time_thru_app PASS \n",
+          "AIST_get_cur_UTC_time PASS \n",
+          "AIST_get_cur_time_secs PASS \n",
           ">>>>>>>>>>>>>>>>> Set STT time <<<<<<<<<<<<<<<<<<\n"})
         EXPECT_NE(out.find(line), std::string::npos) << line;
     // Before any time read the offset counts from 0.
-    EXPECT_NE(objectiveText(out, "FAILS: scheduling before any time read")
-                  .find("Current Time in SYSTEM TIME = 0 \n,Schedule Event type passed = 0 \nSchedule Time passed = 60 \n"),
-              std::string::npos);
+    EXPECT_NE(
+        objectiveText(out, "FAILS: scheduling before any time read")
+            .find("Current Time in SYSTEM TIME = 0 \n,Schedule Event type passed = 0 \nSchedule Time passed = 60 \n"),
+        std::string::npos);
     // Local and UTC seconds differ by six hours in CST.
     std::string cst = objectiveText(out, "In CST local time");
     std::regex secs("Current Time is Sec = ([0-9]+) \n");
@@ -139,17 +157,10 @@ class AdkEpgTimeCommand : public ::testing::TestWithParam<EpgTimeCase> {};
 
 TEST_P(AdkEpgTimeCommand, Records) {
     TempDir dir("adk");
-    kavo_test::writeFile(dir.file("event_list"), "# case\n" + GetParam().commands + "@\n");
-    std::string db = kavo_test::readFile(kavo_test::buildDir() + "/share/atsc/channels.conf") + GetParam().changes;
-    kavo_test::writeFile(dir.file("channels.conf"), db);
-    auto s = runSession(dir, "5\n99\n0\n",
-                        {"ATSC_SIM_FAULTS=" + GetParam().faults, "ATSC_SIM_CHANNEL_DB=" + dir.file("channels.conf")});
+    auto s = adk_test::runObjective(dir, "event_list", "5", GetParam().commands, GetParam().faults, GetParam().changes);
     ASSERT_EQ(s.run.exitCode, 0) << s.run.out;
     EXPECT_EQ(objectiveResults(s.report), (Rows{{"case", GetParam().result}})) << s.run.out;
-    for (const std::string& text : GetParam().console)
-        EXPECT_NE(s.run.out.find(text), std::string::npos) << text << "\n" << s.run.out;
-    for (const std::string& text : GetParam().absent)
-        EXPECT_EQ(s.run.out.find(text), std::string::npos) << text << "\n" << s.run.out;
+    EXPECT_EQ(adk_test::consoleMismatch(s.run.out, GetParam().console, GetParam().absent), "") << s.run.out;
 }
 
 const std::string kList = "list_first_n_service AIIN_DB_NO_3 AISRV_FAV_GROUP_ALL 0 0 0 10 10\n";
@@ -232,8 +243,7 @@ INSTANTIATE_TEST_SUITE_P(
                     "",
                     "zone EST dst\n",
                     "PASS",
-                    {"Current Time Zone = 5 \n EST", " GMTAIST_set_current_time_zone ==> PASS \n",
-                     "DST ENABLED \n"},
+                    {"Current Time Zone = 5 \n EST", " GMTAIST_set_current_time_zone ==> PASS \n", "DST ENABLED \n"},
                     {"Current Time Zone = 2 \n", "DST DISABLED"}}),
     [](const ::testing::TestParamInfo<EpgTimeCase>& info) { return std::string(info.param.name); });
 

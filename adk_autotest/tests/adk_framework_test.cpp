@@ -98,17 +98,10 @@ const std::string kScriptedChanges =
 
 TEST_P(AdkFrameworkCommand, Records) {
     TempDir dir("adk");
-    kavo_test::writeFile(dir.file("channel_nav"), "# case\n" + GetParam().commands + "@\n");
-    std::string db = kavo_test::readFile(kavo_test::buildDir() + "/share/atsc/channels.conf") + kScriptedChanges;
-    kavo_test::writeFile(dir.file("channels.conf"), db);
-    auto s = runSession(dir, "2\n99\n0\n",
-                        {"ATSC_SIM_FAULTS=" + GetParam().faults, "ATSC_SIM_CHANNEL_DB=" + dir.file("channels.conf")});
+    auto s = adk_test::runObjective(dir, "channel_nav", "2", GetParam().commands, GetParam().faults, kScriptedChanges);
     ASSERT_EQ(s.run.exitCode, 0) << s.run.out;
     EXPECT_EQ(objectiveResults(s.report), (Rows{{"case", GetParam().result}})) << s.run.out;
-    for (const std::string& text : GetParam().console)
-        EXPECT_NE(s.run.out.find(text), std::string::npos) << text << "\n" << s.run.out;
-    for (const std::string& text : GetParam().absent)
-        EXPECT_EQ(s.run.out.find(text), std::string::npos) << text << "\n" << s.run.out;
+    EXPECT_EQ(adk_test::consoleMismatch(s.run.out, GetParam().console, GetParam().absent), "") << s.run.out;
 }
 
 const std::string kUpDone = "\n========================= CHANNEL UP SUCCESFULL =========================\n";

@@ -143,8 +143,8 @@ AFW_errors_t AIEC_get_next_n_events_by_time(AISRV_service_info_t* service, local
                                             AIEC_event_details_t* events, U32 count, U32* found) {
     SIM_FAULT_RETURN("AIEC_get_next_n_events_by_time");
     int64_t at = 0;
-    if (time == nullptr || !sim_civil_to_secs({time->year, time->month, time->date, time->hrs, time->mins, time->secs},
-                                              &at))
+    if (time == nullptr ||
+        !sim_civil_to_secs({time->year, time->month, time->date, time->hrs, time->mins, time->secs}, &at))
         return AFW_FAILURE;
     auto lock = sim_lock();
     SimState& st = sim_state();

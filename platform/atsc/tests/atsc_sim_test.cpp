@@ -223,8 +223,8 @@ TEST_F(AtscSim, StreamClockAndEventScheduleFollowTheTimeScale) {
     EXPECT_EQ(event.ec_event_id.ec_evnt_key, 15u);  // 02:00 is the 15th half hour from 19:00
     U16 total = 0;
     ASSERT_EQ(AIEC_get_total_events(&s.info, &total), AFW_SUCCESS);
-    EXPECT_EQ(total, 60u);  // the whole schedule, 30 hours of half-hour events, whatever is on air
-    Service data = byNumber(65, 2);   // no schedule
+    EXPECT_EQ(total, 60u);           // the whole schedule, 30 hours of half-hour events, whatever is on air
+    Service data = byNumber(65, 2);  // no schedule
     EXPECT_EQ(AIEC_get_curr_event(&data.info, &event), AFW_FAILURE);
 }
 
