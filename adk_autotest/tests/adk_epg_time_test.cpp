@@ -35,26 +35,20 @@ TEST(AdkEpgTime, ShippedFilesPassAndFailAsTheirObjectivesSayAndRepeatExactly) {
     ASSERT_EQ(s.run.exitCode, 0) << s.run.out;
     const std::string& out = s.run.out;
 
-    Rows rows = objectiveResults(s.report);
-    ASSERT_EQ(rows.size(), 47u) << s.report;
-    size_t failing = 0;
-    for (const auto& row : rows) {
-        bool fails = row.first.rfind("FAILS:", 0) == 0;
-        failing += fails;
-        EXPECT_EQ(row.second, fails ? "FAIL" : "PASS") << row.first;
-    }
-    EXPECT_NE(out.find("Summary: Total Test = 47 , Test Pass = " + std::to_string(47 - failing) +
-                       " , Tes Fail = " + std::to_string(failing)),
-              std::string::npos);
+    EXPECT_EQ(adk_test::shippedResultsMismatch(s, 47), "") << s.report;
 
     // Listings, the current event with its genres, totals and the sort.
-    for (const char* text :
-         {"AIEC_get_first_n_events PASS \n", "AIEC_get_last_n_events PASS \n", "AIEC_get_next_n_events_by_time PASS \n",
-          "AIEC_get_total_events_of_day  PASS \nTotal no of events Found = 48 \n",
-          "Total Number of Events Found = 60 \n", "Get Cuttent Event PASS \nGenre Value  = 0x20\nGenre Value  = 0x27\n",
-          "Event Sort PASS \n", "No of Events Requested = 701 is outside 1 to 700 \n", "Event Title = Farm Report \n",
-          "Events Foudn before and After Tuner Mode Change Before = 60, After = 60 \n"})
-        EXPECT_NE(out.find(text), std::string::npos) << text;
+    EXPECT_EQ(adk_test::consoleMismatch(
+                  out,
+                  {"AIEC_get_first_n_events PASS \n", "AIEC_get_last_n_events PASS \n",
+                   "AIEC_get_next_n_events_by_time PASS \n",
+                   "AIEC_get_total_events_of_day  PASS \nTotal no of events Found = 48 \n",
+                   "Total Number of Events Found = 60 \n",
+                   "Get Cuttent Event PASS \nGenre Value  = 0x20\nGenre Value  = 0x27\n", "Event Sort PASS \n",
+                   "No of Events Requested = 701 is outside 1 to 700 \n", "Event Title = Farm Report \n",
+                   "Events Foudn before and After Tuner Mode Change Before = 60, After = 60 \n"},
+                  {}),
+              "");
     std::string sorted = objectiveText(out, "Events sorted by title");
     std::regex titles("Event Title = ([^\n]*) \n");
     std::vector<std::string> order;
@@ -84,42 +78,44 @@ TEST(AdkEpgTime, ShippedFilesPassAndFailAsTheirObjectivesSayAndRepeatExactly) {
     EXPECT_NE(out.find("No Event update Received \n"), std::string::npos);
 
     // Scheduler and system time: every command's PASS and FAIL line.
-    for (const char* line :
-         {"AISH_schedule_event PASS \nSchedule id returned = ",
-          "AISH_schedule_event FAIL \n",
-          "AISH_re_schedule_event PASS \n",
-          "AISH_re_schedule_event FAIL \n",
-          "AISH_un_schedule_event PASS \n",
-          "AISH_un_schedule_event FAIL \n",
-          "AISH_get_schedule_time_remaining PASS \nTime Remaining = 120 \n",
-          "Time Remaining = 21660 \n",
-          "AISH_get_schedule_time_remaining FAIL \n",
-          "AISH_get_schedule_details PASS \n",
-          "AISH_get_schedule_details FAIL \n",
-          "ACSH_set_default_settings PASS \n",
-          "CALLBACK -  SLEEP_TIMER_EVENT",
-          " CSTAIST_set_current_time_zone ==> PASS \n",
-          "AIST_set_current_time_zone ==>  FAIL \n",
-          "AIST_get_current_time_zone_info PASS \nCurrent Time Zone = 6 \n CST",
-          "AIST_get_cur_time_date PASS \nCurrent Time and date form the stream : DATE = 31  Hr = 19  Min = 58  Month "
-          "= 10  Sec = 4  year = 2026 \n",
-          "DATE = 31  Hr = 20  Min = 58",
-          "DATE = 6  Hr = 12  Min = 30  Month = 3  Sec = 0  year = 2027",
-          "AIST_manual_time_setting PASS \nMANUAL MODE SET \n",
-          "AIST_manual_time_setting PASS \nAUTO MODE SET \n",
-          "AIST_manual_time_setting FAIL \n",
-          "AIST_get_day  PASS \nSUNDAY\n",
-          "AIST_get_day  PASS \nSUN\n",
-          "AIST_set_time_thru_app FAIL \nAIST_get_day  FAIL \n",
-          "AIST_get_DST_status PASS \nDST ENABLED \n",
-          "AIST_get_DST_status PASS \nDST DISABLED \n",
-          "AIST_set_DST_status PASS \n",
-          "AIST_set_DST_status FAIL \n",
-          "AIST_set_time_thru_app PASS \n",
-          "AIST_get_cur_UTC_time PASS \n",
-          "AIST_get_cur_time_secs PASS \n",
-          ">>>>>>>>>>>>>>>>> Set STT time <<<<<<<<<<<<<<<<<<\n"})
-        EXPECT_NE(out.find(line), std::string::npos) << line;
+    EXPECT_EQ(adk_test::consoleMismatch(out,
+                                        {"AISH_schedule_event PASS \nSchedule id returned = ",
+                                         "AISH_schedule_event FAIL \n",
+                                         "AISH_re_schedule_event PASS \n",
+                                         "AISH_re_schedule_event FAIL \n",
+                                         "AISH_un_schedule_event PASS \n",
+                                         "AISH_un_schedule_event FAIL \n",
+                                         "AISH_get_schedule_time_remaining PASS \nTime Remaining = 120 \n",
+                                         "Time Remaining = 21660 \n",
+                                         "AISH_get_schedule_time_remaining FAIL \n",
+                                         "AISH_get_schedule_details PASS \n",
+                                         "AISH_get_schedule_details FAIL \n",
+                                         "ACSH_set_default_settings PASS \n",
+                                         "CALLBACK -  SLEEP_TIMER_EVENT",
+                                         " CSTAIST_set_current_time_zone ==> PASS \n",
+                                         "AIST_set_current_time_zone ==>  FAIL \n",
+                                         "AIST_get_current_time_zone_info PASS \nCurrent Time Zone = 6 \n CST",
+                                         "AIST_get_cur_time_date PASS \nCurrent Time and date form the stream : DATE = "
+                                         "31  Hr = 19  Min = 58  Month "
+                                         "= 10  Sec = 4  year = 2026 \n",
+                                         "DATE = 31  Hr = 20  Min = 58",
+                                         "DATE = 6  Hr = 12  Min = 30  Month = 3  Sec = 0  year = 2027",
+                                         "AIST_manual_time_setting PASS \nMANUAL MODE SET \n",
+                                         "AIST_manual_time_setting PASS \nAUTO MODE SET \n",
+                                         "AIST_manual_time_setting FAIL \n",
+                                         "AIST_get_day  PASS \nSUNDAY\n",
+                                         "AIST_get_day  PASS \nSUN\n",
+                                         "AIST_set_time_thru_app FAIL \nAIST_get_day  FAIL \n",
+                                         "AIST_get_DST_status PASS \nDST ENABLED \n",
+                                         "AIST_get_DST_status PASS \nDST DISABLED \n",
+                                         "AIST_set_DST_status PASS \n",
+                                         "AIST_set_DST_status FAIL \n",
+                                         "AIST_set_time_thru_app PASS \n",
+                                         "AIST_get_cur_UTC_time PASS \n",
+                                         "AIST_get_cur_time_secs PASS \n",
+                                         ">>>>>>>>>>>>>>>>> Set STT time <<<<<<<<<<<<<<<<<<\n"},
+                                        {}),
+              "");
     // Before any time read the offset counts from 0.
     EXPECT_NE(
         objectiveText(out, "FAILS: scheduling before any time read")

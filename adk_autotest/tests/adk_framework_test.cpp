@@ -28,17 +28,7 @@ TEST(AdkFramework, ShippedFilesPassAndFailAsTheirObjectivesSayAndRepeatExactly) 
     ASSERT_EQ(s.run.exitCode, 0) << s.run.out;
     const std::string& out = s.run.out;
 
-    Rows rows = objectiveResults(s.report);
-    ASSERT_EQ(rows.size(), 32u) << s.report;
-    size_t failing = 0;
-    for (const auto& row : rows) {
-        bool fails = row.first.rfind("FAILS:", 0) == 0;
-        failing += fails;
-        EXPECT_EQ(row.second, fails ? "FAIL" : "PASS") << row.first;
-    }
-    EXPECT_NE(out.find("Summary: Total Test = 32 , Test Pass = " + std::to_string(32 - failing) +
-                       " , Tes Fail = " + std::to_string(failing)),
-              std::string::npos);
+    EXPECT_EQ(adk_test::shippedResultsMismatch(s, 32), "") << s.report;
 
     // The second service update wait polls 21 times and fails; the first needed none.
     EXPECT_EQ(countOccurrences(out, "Test: Waiting for the Service update.\n"), 21u);

@@ -56,4 +56,22 @@ std::vector<std::pair<std::string, std::string>> objectiveResults(const std::str
     return rows;
 }
 
+std::string shippedResultsMismatch(const Session& s, size_t objectives) {
+    std::vector<std::pair<std::string, std::string>> rows = objectiveResults(s.report);
+    if (rows.size() != objectives)
+        return std::to_string(rows.size()) + " objectives, not " + std::to_string(objectives) + "\n";
+    std::string wrong;
+    size_t failing = 0;
+    for (const auto& row : rows) {
+        bool fails = row.first.rfind("FAILS:", 0) == 0;
+        failing += fails;
+        if (row.second != (fails ? "FAIL" : "PASS")) wrong += row.second + ": " + row.first + "\n";
+    }
+    std::string summary = "Summary: Total Test = " + std::to_string(objectives) +
+                          " , Test Pass = " + std::to_string(objectives - failing) +
+                          " , Tes Fail = " + std::to_string(failing);
+    if (s.run.out.find(summary) == std::string::npos) wrong += "missing: " + summary + "\n";
+    return wrong;
+}
+
 }  // namespace adk_test

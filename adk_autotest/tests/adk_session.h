@@ -35,6 +35,11 @@ Session runObjective(const kavo_test::TempDir& dir, const std::string& file, con
 std::string consoleMismatch(const std::string& out, const std::vector<std::string>& present,
                             const std::vector<std::string>& absent);
 
+// Checks a run of shipped files: `objectives` rows, those whose text begins "FAILS:" failed
+// and the others passed, and the console's summary says so. The mismatches, one per line, or
+// an empty text.
+std::string shippedResultsMismatch(const Session& s, size_t objectives);
+
 // (objective text, "PASS" / "FAIL" / "" when the row has no status cell) per report row.
 std::vector<std::pair<std::string, std::string>> objectiveResults(const std::string& report);
 
