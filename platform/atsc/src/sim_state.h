@@ -34,12 +34,14 @@ struct SimState {
     uint32_t generation = 0;                 // counts loads: work queued for an older load is dropped
     std::map<uint32_t, uint32_t> reminders;  // reminder id -> stream second it fires at
     uint32_t next_reminder_id = 1;
-    int64_t last_reminder_ms = -1;                     // when the last reminder was delivered, -1 for none
-    bool tune_required = false;                        // a search ended with block_play_after_scan set: zapping
-                                                       // answers "tune required" until a direct channel change
-    bool rrt_received = false;                         // the rating table came with the first digital tune
-    uint32_t tune_count = 0;                           // counts tunes: event boundaries of an older one are dropped
-    uint32_t event_sort[AISRV_MAX_DB] = {1, 1, 1, 1};  // order of event listings per database (AIEC_sort_event)
+    int64_t last_reminder_ms = -1;  // when the last reminder was delivered, -1 for none
+    bool tune_required = false;     // a search ended with block_play_after_scan set: zapping
+                                    // answers "tune required" until a direct channel change
+    bool rrt_received = false;      // the rating table came with the first digital tune
+    uint32_t tune_count = 0;        // counts tunes: event boundaries of an older one are dropped
+
+    // Order of event listings per database (AIEC_sort_event): time order after a load.
+    uint32_t event_sort[AISRV_MAX_DB] = {1, 1, 1, 1};
     bool event_sort_ascending[AISRV_MAX_DB] = {true, true, true, true};
 };
 

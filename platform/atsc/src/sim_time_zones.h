@@ -13,7 +13,6 @@ const SimTimeZone kSimTimeZones[] = {{"SKST", 540}, {"TST", 480},   {"GMT", 0}, 
                                      {"AST", -240}, {"EST", -300},  {"CST", -360},  {"MST", -420},
                                      {"PST", -480}, {"AKST", -540}, {"HAST", -600}, {"HST", -600}};
 const uint32_t kSimTimeZoneCount = sizeof kSimTimeZones / sizeof kSimTimeZones[0];
-const uint32_t kSimDefaultTimeZone = 2;  // GMT
 
 // Index of the zone called `name`; false when there is none.
 inline bool sim_time_zone_by_name(const char* name, uint32_t* zone) {
