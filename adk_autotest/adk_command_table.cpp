@@ -5,9 +5,12 @@
 #include <string.h>
 
 #include "ACCS_test_app.h"
+#include "ACEC_test_app.h"
 #include "ACFE_test_app.h"
 #include "ACFRM_test_app.h"
 #include "ACPC_test_app.h"
+#include "ACSCH_test_app.h"
+#include "ACSYS_test_app.h"
 #include "AICN_test_app.h"
 #include "AISRV_test_app.h"
 #include "PSIP_test_app.h"
@@ -22,16 +25,8 @@ namespace {
 // scan from the first entry, so the order decides which of two equal names runs.
 typedef void (*suite_init_t)(fun_ptr_t* ftr_info, test_conf_t* test_configuration_data);
 const suite_init_t kSuites[] = {
-    ACFRM_test_init,
-    ACCS_test_init,
-    ACSRC_test_init,
-    ACCN_test_init,
-    // ACEC_test_init,
-    ACFE_test_init,
-    // ACSCH_test_init, ACSYS_test_init,
-    ACPC_test_init,
-    PSIP_test_init,
-    Process_test_init,
+    ACFRM_test_init, ACCS_test_init,  ACSRC_test_init, ACCN_test_init, ACEC_test_init,    ACFE_test_init,
+    ACSCH_test_init, ACSYS_test_init, ACPC_test_init,  PSIP_test_init, Process_test_init,
 };
 
 }  // namespace

@@ -28,17 +28,7 @@ TEST(AdkFramework, ShippedFilesPassAndFailAsTheirObjectivesSayAndRepeatExactly) 
     ASSERT_EQ(s.run.exitCode, 0) << s.run.out;
     const std::string& out = s.run.out;
 
-    Rows rows = objectiveResults(s.report);
-    ASSERT_EQ(rows.size(), 36u) << s.report;
-    size_t failing = 0;
-    for (const auto& row : rows) {
-        bool fails = row.first.rfind("FAILS:", 0) == 0;
-        failing += fails;
-        EXPECT_EQ(row.second, fails ? "FAIL" : "PASS") << row.first;
-    }
-    EXPECT_NE(out.find("Summary: Total Test = 36 , Test Pass = " + std::to_string(36 - failing) +
-                       " , Tes Fail = " + std::to_string(failing)),
-              std::string::npos);
+    EXPECT_EQ(adk_test::shippedResultsMismatch(s, 36), "") << s.report;
 
     // The second service update wait polls 21 times and fails; the first needed none.
     EXPECT_EQ(countOccurrences(out, "Test: Waiting for the Service update.\n"), 21u);
@@ -98,17 +88,10 @@ const std::string kScriptedChanges =
 
 TEST_P(AdkFrameworkCommand, Records) {
     TempDir dir("adk");
-    kavo_test::writeFile(dir.file("channel_nav"), "# case\n" + GetParam().commands + "@\n");
-    std::string db = kavo_test::readFile(kavo_test::buildDir() + "/share/atsc/channels.conf") + kScriptedChanges;
-    kavo_test::writeFile(dir.file("channels.conf"), db);
-    auto s = runSession(dir, "2\n99\n0\n",
-                        {"ATSC_SIM_FAULTS=" + GetParam().faults, "ATSC_SIM_CHANNEL_DB=" + dir.file("channels.conf")});
+    auto s = adk_test::runObjective(dir, "channel_nav", "2", GetParam().commands, GetParam().faults, kScriptedChanges);
     ASSERT_EQ(s.run.exitCode, 0) << s.run.out;
     EXPECT_EQ(objectiveResults(s.report), (Rows{{"case", GetParam().result}})) << s.run.out;
-    for (const std::string& text : GetParam().console)
-        EXPECT_NE(s.run.out.find(text), std::string::npos) << text << "\n" << s.run.out;
-    for (const std::string& text : GetParam().absent)
-        EXPECT_EQ(s.run.out.find(text), std::string::npos) << text << "\n" << s.run.out;
+    EXPECT_EQ(adk_test::consoleMismatch(s.run.out, GetParam().console, GetParam().absent), "") << s.run.out;
 }
 
 const std::string kUpDone = "\n========================= CHANNEL UP SUCCESFULL =========================\n";

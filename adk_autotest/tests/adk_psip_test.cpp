@@ -91,7 +91,7 @@ std::string caseStream(const std::string& clock) {
 
 TEST(AdkPsip, EdgeCasesOfTheClockWaitsAndHeaderOnlyTests) {
     const std::string walkOfFour =
-        "Test P21\nCase 1\nHour 1\n24\nCase 2\nHour 2\n24\nCase 3\nHour 3\n24\nCase 4\nHour 4\n24\n";
+        "Test P21\nCase 1\nHour 1\n30\nCase 2\nHour 2\n30\nCase 3\nHour 3\n30\nCase 4\nHour 4\n30\n";
     struct Case {
         const char* what;
         std::string clock;    // the stream's start: the harness first reads it 9 s later

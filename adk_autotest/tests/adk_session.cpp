@@ -23,6 +23,25 @@ Session runSession(const kavo_test::TempDir& dir, const std::string& input, cons
     return s;
 }
 
+Session runObjective(const kavo_test::TempDir& dir, const std::string& file, const std::string& item,
+                     const std::string& commands, const std::string& faults, const std::string& extraData) {
+    kavo_test::writeFile(dir.file(file), "# case\n" + commands + "@\n");
+    std::string db = kavo_test::readFile(kavo_test::buildDir() + "/share/atsc/channels.conf") + extraData;
+    kavo_test::writeFile(dir.file("channels.conf"), db);
+    return runSession(dir, item + "\n99\n0\n",
+                      {"ATSC_SIM_FAULTS=" + faults, "ATSC_SIM_CHANNEL_DB=" + dir.file("channels.conf")});
+}
+
+std::string consoleMismatch(const std::string& out, const std::vector<std::string>& present,
+                            const std::vector<std::string>& absent) {
+    std::string wrong;
+    for (const std::string& text : present)
+        if (out.find(text) == std::string::npos) wrong += "missing: " + text + "\n";
+    for (const std::string& text : absent)
+        if (out.find(text) != std::string::npos) wrong += "unexpected: " + text + "\n";
+    return wrong;
+}
+
 std::vector<std::pair<std::string, std::string>> objectiveResults(const std::string& report) {
     static const std::regex row(
         "<tr><td> </td><td><font face= \"Calibri\">([^<]*)</font></td>"
@@ -42,6 +61,24 @@ std::string objectiveOutput(const std::string& out, const std::string& objective
     if (from == std::string::npos) return "";
     size_t to = out.find("Objective of Testing =", from + 1);
     return out.substr(from, to == std::string::npos ? std::string::npos : to - from);
+}
+
+std::string shippedResultsMismatch(const Session& s, size_t objectives) {
+    std::vector<std::pair<std::string, std::string>> rows = objectiveResults(s.report);
+    if (rows.size() != objectives)
+        return std::to_string(rows.size()) + " objectives, not " + std::to_string(objectives) + "\n";
+    std::string wrong;
+    size_t failing = 0;
+    for (const auto& row : rows) {
+        bool fails = row.first.rfind("FAILS:", 0) == 0;
+        failing += fails;
+        if (row.second != (fails ? "FAIL" : "PASS")) wrong += row.second + ": " + row.first + "\n";
+    }
+    std::string summary = "Summary: Total Test = " + std::to_string(objectives) +
+                          " , Test Pass = " + std::to_string(objectives - failing) +
+                          " , Tes Fail = " + std::to_string(failing);
+    if (s.run.out.find(summary) == std::string::npos) wrong += "missing: " + summary + "\n";
+    return wrong;
 }
 
 }  // namespace adk_test

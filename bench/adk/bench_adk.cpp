@@ -1,8 +1,9 @@
 // adk_autotest end to end: simulated middleware seconds per wall second and CPU use of the
 // "channel_nav" and "eas_config" files and of the channel search and six parental files on
 // the simulated clock; complete automation on the simulated clock and at time scale 0.001;
-// the service-list files; the "psip" file with its test modulator; and the CPU the harness
-// uses while its tests wait in real time (polling must sleep).
+// the service-list files; the "psip" file with its test modulator; the EPG event, scheduler
+// and system time files with the middleware time they cover; and the CPU the harness uses
+// while its tests wait in real time (polling must sleep).
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <signal.h>
@@ -100,8 +101,9 @@ void measure(benchmark::State& state, const kavo_test::TempDir& dir, const std::
 
 // A scratch folder holding the shipped configuration files.
 void copyShippedConfigs(const kavo_test::TempDir& dir) {
-    for (const char* name : {"channel_nav", "service_list1", "service_list2", "service_list3", "eas_config",
-                             "channel_search", "parental", "mpaa", "tv_ratings", "canadian", "drrt", "service"})
+    for (const char* name :
+         {"channel_nav", "service_list1", "service_list2", "service_list3", "eas_config", "channel_search", "parental",
+          "mpaa", "tv_ratings", "canadian", "drrt", "service", "event_list", "schedule_config", "systime_config"})
         kavo_test::writeFile(dir.file(name),
                              kavo_test::readFile(kavo_test::sourceDir() + "/adk_autotest/configs/" + name));
 }
@@ -203,6 +205,22 @@ void BM_PsipFile(benchmark::State& state) {
     modulator.waitExit(std::chrono::seconds(10));
 }
 BENCHMARK(BM_PsipFile)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
+
+// One file per run from its own menu item (5 event_list, 9 schedule_config, 8 systime_config).
+void BM_EpgAndTimeFile(benchmark::State& state, const char* item) {
+    kavo_test::TempDir dir("benchadk");
+    copyShippedConfigs(dir);
+    measure(state, dir, std::string(item) + "\n99\n0\n", kSimulated);
+}
+BENCHMARK_CAPTURE(BM_EpgAndTimeFile, event_list, "5")->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK_CAPTURE(BM_EpgAndTimeFile, schedule_config, "9")
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(5);
+BENCHMARK_CAPTURE(BM_EpgAndTimeFile, systime_config, "8")
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(5);
 
 // Mostly waiting: the tuner-mode test holds 15 middleware seconds of pauses, plus the
 // start and end pauses, at a scale where they take about 1.4 s of real time.

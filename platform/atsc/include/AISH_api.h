@@ -1,5 +1,6 @@
-/* Scheduler (AISH_, ACSH_): events fired at a time of the system clock (AIST_). A sleep
- * timer fires SLEEP_TIMER_EVENT, every other type SCHEDULER_MSG, once. */
+/* Scheduler (AISH_, ACSH_): events fired when the system clock (AIST_, local time) shows
+ * their time. A sleep timer fires SLEEP_TIMER_EVENT, every other type SCHEDULER_MSG, once;
+ * an event that fired or was removed is gone, and every call naming its id fails. */
 #ifndef AISH_API_H
 #define AISH_API_H
 

@@ -1,6 +1,7 @@
-/* System time (AIST_): a clock of seconds since 1970-01-01 00:00 UTC that follows the
- * stream's time, or the application's in manual mode. Times stay UTC: the time zone and
- * daylight-saving setting are kept and reported, not applied. */
+/* System time (AIST_): a clock of seconds since 1970-01-01 00:00 that follows the stream's
+ * UTC time, or the application's in manual mode, shown in local time: the zone's offset plus
+ * an hour while daylight saving is on. AIST_get_cur_utc_time alone gives UTC. The zone and
+ * daylight saving return to the channel data's values at every reload. */
 #ifndef AIST_API_H
 #define AIST_API_H
 
@@ -41,9 +42,11 @@ AFW_errors_t AIST_get_cur_time_date(local_time_t* time);
 AFW_errors_t AIST_convert_time_to_date(U32 secs, local_time_t* time);
 AFW_errors_t AIST_set_current_time_zone(U32 zone);
 AFW_errors_t AIST_get_system_time_info(AIST_time_zone_info_t* info);
-/* Non-zero: the application sets the time; zero: the clock follows the stream again. */
+/* 1: the application sets the time; 0: the clock follows the stream again; other values
+ * are refused. */
 AFW_errors_t AIST_manual_mode_enable(BOOL manual);
-/* Sets the clock to `time` and switches to manual mode. */
+/* Sets daylight saving to `dst` and the clock so that local time shows `time`, and
+ * switches to manual mode. */
 AFW_errors_t AIST_set_time_thru_app(local_time_t* time, BOOL dst);
 AFW_errors_t AIST_get_day(local_time_t* time, U32* day);
 AFW_errors_t AIST_get_DST_status(BOOL* on);

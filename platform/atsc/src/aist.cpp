@@ -1,21 +1,40 @@
-// System time: the stream clock, or the application's in manual mode, and its settings.
+// System time: the stream's UTC clock, or the application's in manual mode, shown in local
+// time (the zone's offset plus an hour of daylight saving) by everything but
+// AIST_get_cur_utc_time. The zone and daylight saving come from the data file at each load.
 #include "AIST_api.h"
 #include "sim_civil_time.h"
 #include "sim_faults.h"
 #include "sim_state.h"
+#include "sim_time_zones.h"
 
-static AFW_errors_t read_clock(U32* secs) {
+namespace {
+
+AFW_errors_t read_clock(U32* secs, bool local) {
     auto lock = sim_lock();
-    if (!sim_state().loaded || secs == nullptr) return AFW_FAILURE;
-    *secs = sim_stream_secs(sim_state());
+    const SimState& st = sim_state();
+    if (!st.loaded || secs == nullptr) return AFW_FAILURE;
+    *secs = local ? sim_local_secs(st) : sim_stream_secs(st);
     return AFW_SUCCESS;
 }
+
+// Seconds of a calendar time; false when a field is out of range.
+bool to_secs(const local_time_t* t, int64_t* secs) {
+    if (t == nullptr || t->year < 1970 || t->year > 2105) return false;
+    return sim_civil_to_secs({t->year, t->month, t->date, t->hrs, t->mins, t->secs}, secs);
+}
+
+}  // namespace
 
 extern "C" {
 
 AFW_errors_t AIST_get_cur_time_secs(U32* secs) {
     SIM_FAULT_RETURN("AIST_get_cur_time_secs");
-    return read_clock(secs);
+    return read_clock(secs, true);
+}
+
+AFW_errors_t AIST_get_cur_utc_time(U32* secs) {
+    SIM_FAULT_RETURN("AIST_get_cur_utc_time");
+    return read_clock(secs, false);
 }
 
 AFW_errors_t AIST_convert_time_to_date(U32 secs, local_time_t* out) {
@@ -33,38 +52,13 @@ AFW_errors_t AIST_convert_time_to_date(U32 secs, local_time_t* out) {
 AFW_errors_t AIST_get_cur_time_date(local_time_t* out) {
     SIM_FAULT_RETURN("AIST_get_cur_time_date");
     U32 secs = 0;
-    AFW_errors_t result = read_clock(&secs);
+    AFW_errors_t result = read_clock(&secs, true);
     return result == AFW_SUCCESS ? AIST_convert_time_to_date(secs, out) : result;
-}
-
-}  // extern "C"
-
-namespace {
-
-const struct {
-    const char* name;
-    S16 offset;  // minutes from UTC
-} kZones[] = {{"SKST", 540}, {"TST", 480},  {"GMT", 0},    {"NST", -210},  {"AST", -240},  {"EST", -300},
-              {"CST", -360}, {"MST", -420}, {"PST", -480}, {"AKST", -540}, {"HAST", -600}, {"HST", -600}};
-
-// Seconds of a calendar time; false when a field is out of range.
-bool to_secs(const local_time_t* t, int64_t* secs) {
-    if (t == nullptr || t->year < 1970 || t->year > 2105) return false;
-    return sim_civil_to_secs({t->year, t->month, t->date, t->hrs, t->mins, t->secs}, secs);
-}
-
-}  // namespace
-
-extern "C" {
-
-AFW_errors_t AIST_get_cur_utc_time(U32* secs) {
-    SIM_FAULT_RETURN("AIST_get_cur_utc_time");
-    return read_clock(secs);
 }
 
 AFW_errors_t AIST_set_current_time_zone(U32 zone) {
     SIM_FAULT_RETURN("AIST_set_current_time_zone");
-    if (zone >= sizeof kZones / sizeof kZones[0]) return AFW_FAILURE;
+    if (zone >= kSimTimeZoneCount) return AFW_FAILURE;
     auto lock = sim_lock();
     sim_state().time_zone = zone;
     return AFW_SUCCESS;
@@ -76,14 +70,15 @@ AFW_errors_t AIST_get_system_time_info(AIST_time_zone_info_t* info) {
     auto lock = sim_lock();
     const SimState& st = sim_state();
     info->cur_time_zone = st.time_zone;
-    info->cur_time_zone_offset = static_cast<S16>(kZones[st.time_zone].offset + (st.dst ? 60 : 0));
+    info->cur_time_zone_offset = static_cast<S16>(sim_local_offset_secs(st.time_zone, st.dst) / 60);
     info->time_mode = st.manual_time ? ST_PROGRAM_MODE : ST_AUTO_MODE;
-    sim_copy_text(kZones[st.time_zone].name, &info->time_zone_name);
+    sim_copy_text(kSimTimeZones[st.time_zone].name, &info->time_zone_name);
     return AFW_SUCCESS;
 }
 
 AFW_errors_t AIST_manual_mode_enable(BOOL manual) {
     SIM_FAULT_RETURN("AIST_manual_mode_enable");
+    if (manual > 1) return AFW_FAILURE;  // a BOOL: 1 manual, 0 automatic
     auto lock = sim_lock();
     SimState& st = sim_state();
     st.manual_time = manual != 0;
@@ -98,9 +93,11 @@ AFW_errors_t AIST_set_time_thru_app(local_time_t* time, BOOL dst) {
     auto lock = sim_lock();
     SimState& st = sim_state();
     if (!st.loaded) return AFW_FAILURE;
+    st.dst = dst != 0;
+    // The time given is local: the clock moves so that local time shows it.
+    target -= sim_local_offset_secs(st.time_zone, st.dst);
     st.time_offset += target - static_cast<int64_t>(sim_stream_secs(st));
     st.manual_time = true;
-    st.dst = dst != 0;
     return AFW_SUCCESS;
 }
 

@@ -4,6 +4,7 @@
 #include <cstdlib>
 
 #include "sim_civil_time.h"
+#include "sim_time_zones.h"
 
 namespace {
 
@@ -117,6 +118,32 @@ bool parse_epg(const std::string& text, SimService* s) {
     return true;
 }
 
+// "0x20|0x25" -> genre codes, at most 31.
+bool parse_genres(const std::string& text, std::vector<uint8_t>* genres) {
+    genres->clear();
+    size_t pos = 0;
+    while (pos <= text.size()) {
+        size_t end = text.find('|', pos);
+        if (end == std::string::npos) end = text.size();
+        uint32_t code = 0;
+        if (!parse_number(text.substr(pos, end - pos), 0xFF, &code) || genres->size() == 31) return false;
+        genres->push_back(static_cast<uint8_t>(code));
+        pos = end + 1;
+    }
+    return true;
+}
+
+// "zone NAME [dst]": the system clock's time zone and daylight saving at load.
+bool parse_zone(const std::vector<std::string>& words, SimBroadcast* result, std::string* why) {
+    if (words.size() < 2 || words.size() > 3 || !sim_time_zone_by_name(words[1].c_str(), &result->time_zone) ||
+        (words.size() == 3 && words[2] != "dst")) {
+        *why = "zone wants a zone name and optionally dst";
+        return false;
+    }
+    result->dst = words.size() == 3;
+    return true;
+}
+
 bool parse_service(const std::vector<std::string>& words, SimService* s, std::string* why, size_t first = 1,
                    bool need_name = true) {
     bool have_db = false, have_major = false, have_minor = false, have_name = false;
@@ -152,6 +179,8 @@ bool parse_service(const std::vector<std::string>& words, SimService* s, std::st
             ok = parse_number(value, 0xFFFFFFFFu, &s->rec) && s->rec != 0;
         } else if (key == "epg") {
             ok = parse_epg(value, s);
+        } else if (key == "genre") {
+            ok = parse_genres(value, &s->genres);
         } else if (key == "rating") {
             ok = rating_ok(value);
             s->rating = value;
@@ -249,6 +278,7 @@ bool parse_change(const std::vector<std::string>& words, uint32_t clock_start, S
 // One record of the file into result.
 bool parse_record(const std::vector<std::string>& words, SimBroadcast* result, bool* have_clock, std::string* why) {
     if (words[0] == "clock") return *have_clock = parse_clock(words, &result->clock_start, why);
+    if (words[0] == "zone") return parse_zone(words, result, why);
     if (words[0] == "at") {
         SimChange change;
         if (!*have_clock) {

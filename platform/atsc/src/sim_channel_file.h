@@ -18,6 +18,7 @@ struct SimService {
     uint32_t epg_minutes = 0;
     std::vector<std::string> titles;
     std::string rating;
+    std::vector<uint8_t> genres;  // genre codes of every event of the service
 };
 
 // A downloadable rating region table ("rrt" records): the region's name and its dimensions,
@@ -44,6 +45,8 @@ struct SimChange {
 
 struct SimBroadcast {
     uint32_t clock_start = 0;          // stream seconds at start
+    uint32_t time_zone = 2;            // AIST_time_zone_t of the system clock at load, GMT
+    bool dst = false;                  // daylight saving at load
     std::vector<SimService> services;  // in file order
     std::vector<SimChange> changes;    // in file order
     SimRrt rrt;                        // the downloadable rating region table

@@ -7,6 +7,7 @@
 #include "sim_events.h"
 #include "sim_parental.h"
 #include "sim_settings.h"
+#include "sim_time_zones.h"
 
 namespace {
 std::mutex g_mutex;
@@ -37,8 +38,8 @@ bool sim_load_database(SimState& st) {
     fresh.rrt = broadcast.rrt;
     for (const SimService& s : broadcast.services) fresh.db[s.db].push_back(s);
     memcpy(fresh.custom_para, st.custom_para, sizeof fresh.custom_para);
-    fresh.time_zone = st.time_zone;
-    fresh.dst = st.dst;
+    fresh.time_zone = broadcast.time_zone;  // a reload restores the data file's zone and daylight saving
+    fresh.dst = broadcast.dst;
     fresh.generation = st.generation + 1;
     fresh.tune_count = st.tune_count;
     st = fresh;
@@ -54,6 +55,18 @@ bool sim_load_database(SimState& st) {
 uint32_t sim_stream_secs(const SimState& st) {
     int64_t secs = st.clock_start + static_cast<int64_t>((sim_now_ms() - st.clock_base_ms) / 1000) + st.time_offset;
     return static_cast<uint32_t>(secs < 0 ? 0 : secs);
+}
+
+static uint32_t clamp_secs(int64_t secs) {
+    return static_cast<uint32_t>(secs < 0 ? 0 : (secs > UINT32_MAX ? UINT32_MAX : secs));
+}
+
+uint32_t sim_local_secs(const SimState& st) {
+    return clamp_secs(static_cast<int64_t>(sim_stream_secs(st)) + sim_local_offset_secs(st.time_zone, st.dst));
+}
+
+uint32_t sim_local_to_stream(const SimState& st, uint32_t local_secs) {
+    return clamp_secs(static_cast<int64_t>(local_secs) - sim_local_offset_secs(st.time_zone, st.dst));
 }
 
 uint64_t sim_ms_at(const SimState& st, uint32_t stream_secs) {

@@ -41,6 +41,10 @@ struct SimState {
     uint32_t tune_count = 0;        // counts tunes: event boundaries of an older one are dropped
     SimRrt rrt;                     // the downloadable rating region table the stream carries
     bool rated = false;             // the programme on air is blocked by its rating
+
+    // Order of event listings per database (AIEC_sort_event): time order after a load.
+    uint32_t event_sort[AISRV_MAX_DB] = {1, 1, 1, 1};
+    bool event_sort_ascending[AISRV_MAX_DB] = {true, true, true, true};
 };
 
 std::unique_lock<std::mutex> sim_lock();
@@ -50,6 +54,10 @@ SimState& sim_state();
 bool sim_load_database(SimState& st);
 // The system clock: the stream's time (plus the application's offset in manual mode).
 uint32_t sim_stream_secs(const SimState& st);
+// The system clock in local time: sim_stream_secs() plus the zone's offset and daylight saving.
+uint32_t sim_local_secs(const SimState& st);
+// The system clock (sim_stream_secs() scale) when local time shows `local_secs`.
+uint32_t sim_local_to_stream(const SimState& st, uint32_t local_secs);
 // The middleware time (sim_now_ms() scale) at which the system clock shows `stream_secs`;
 // entries already queued keep theirs when the application sets the time.
 uint64_t sim_ms_at(const SimState& st, uint32_t stream_secs);

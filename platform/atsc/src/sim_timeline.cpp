@@ -57,6 +57,7 @@ void apply(SimState& st, const SimChange& change) {
         s->epg_minutes = change.service.epg_minutes;
         s->titles = change.service.titles;
         if (!change.service.rating.empty()) s->rating = change.service.rating;
+        if (!change.service.genres.empty()) s->genres = change.service.genres;
     }
 }
 

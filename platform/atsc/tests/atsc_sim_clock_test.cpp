@@ -2,7 +2,8 @@
 // every thread wakes at its exact middleware time and in a fixed order, a running
 // participant holds the clock; and the broadcast's own reasons for channel codes and
 // events (tune required after a search, play failures, event boundaries, power states,
-// master reset, process-wide update flags).
+// master reset, process-wide update flags); schedules in local time and the zone a reload
+// gives back.
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
@@ -17,6 +18,7 @@
 #include "AICN_api.h"
 #include "AICS_api.h"
 #include "AIPR_api.h"
+#include "AISH_api.h"
 #include "AIST_api.h"
 #include "ATSC_service.h"
 #include "OSAL_api.h"
@@ -243,7 +245,7 @@ TEST_F(AtscSimClock, StreamTableChangesRenumberAnnounceAndJumpTheSystemTime) {
     EXPECT_EQ(AIST_get_DST_status(&dst), AFW_SUCCESS);
     EXPECT_FALSE(dst);
     OSAL_task_delay(5000);
-    EXPECT_EQ(stream_secs(), start + 61 + 20);
+    EXPECT_EQ(stream_secs(), start + 61 + 20 + 3600);  // local time: daylight saving adds its hour
     EXPECT_EQ(AIST_get_DST_status(&dst), AFW_SUCCESS);
     EXPECT_TRUE(dst);
 }
@@ -274,6 +276,43 @@ TEST_F(AtscSimClock, RemindersDueTogetherComeOneAfterTheOtherAndAReloadDropsThem
     ASSERT_EQ(AIFW_master_reset(), AFW_SUCCESS);
     OSAL_task_delay(120000);
     EXPECT_EQ(seen(SCHEDULER_EVENT), 2u);
+}
+
+TEST_F(AtscSimClock, SchedulesFireWhenLocalTimeShowsThemAndAreThenGone) {
+    ASSERT_EQ(AIST_set_current_time_zone(AIST_TIMEZONE_CST), AFW_SUCCESS);
+    ASSERT_EQ(AIST_set_DST_status(TRUE), AFW_SUCCESS);
+    U32 local = 0, utc = 0;
+    ASSERT_EQ(AIST_get_cur_time_secs(&local), AFW_SUCCESS);
+    ASSERT_EQ(AIST_get_cur_utc_time(&utc), AFW_SUCCESS);
+    EXPECT_EQ(utc - local, 5u * 3600);  // CST is six hours behind, daylight saving gives one back
+
+    AISH_details_t details = {};
+    details.sch_event = AISH_TYPE_SLEEP;
+    details.sch_time = local + 30;
+    AISH_sched_id_t id = 0;
+    ASSERT_EQ(AISH_schedule_event(&details, &id, 0), AFW_SUCCESS);
+    U32 remaining = 0;
+    ASSERT_EQ(AISH_get_schedule_time_remaining(&id, &remaining), AFW_SUCCESS);
+    EXPECT_EQ(remaining, 30u);
+    OSAL_task_delay(29999);
+    EXPECT_EQ(seen(SLEEP_TIMER_EVENT), 0u);
+    OSAL_task_delay(1);
+    EXPECT_EQ(seen(SLEEP_TIMER_EVENT), 1u);
+    EXPECT_EQ(AISH_get_schedule_time_remaining(&id, &remaining), AFW_FAILURE);
+    EXPECT_EQ(AISH_get_schedule_details(&id, &details), AFW_FAILURE);
+    details.sch_time = local + 600;
+    EXPECT_EQ(AISH_re_schedule_event(&id, &details), AFW_FAILURE);
+    EXPECT_EQ(AISH_un_schedule_event(&id), AFW_FAILURE);
+
+    EXPECT_EQ(AIST_manual_mode_enable(2), AFW_FAILURE);
+    // A reload gives back the data file's zone and daylight saving (GMT, none).
+    ASSERT_EQ(AIFW_master_reset(), AFW_SUCCESS);
+    ASSERT_EQ(AIST_get_cur_time_secs(&local), AFW_SUCCESS);
+    ASSERT_EQ(AIST_get_cur_utc_time(&utc), AFW_SUCCESS);
+    EXPECT_EQ(local, utc);
+    BOOL dst = TRUE;
+    ASSERT_EQ(AIST_get_DST_status(&dst), AFW_SUCCESS);
+    EXPECT_EQ(dst, static_cast<BOOL>(FALSE));
 }
 
 }  // namespace

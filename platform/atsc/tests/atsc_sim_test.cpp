@@ -221,10 +221,10 @@ TEST_F(AtscSim, StreamClockAndEventScheduleFollowTheTimeScale) {
     EXPECT_EQ(event.ec_duration, 1800u);
     EXPECT_STREQ(rating, "TV-PG");
     EXPECT_EQ(event.ec_event_id.ec_evnt_key, 15u);  // 02:00 is the 15th half hour from 19:00
-    U16 remaining = 0;
-    ASSERT_EQ(AIEC_get_total_events(&s.info, &remaining), AFW_SUCCESS);
-    EXPECT_EQ(remaining, 60u - 14u);  // 30 hours of half-hour events
-    Service data = byNumber(65, 2);   // no schedule
+    U16 total = 0;
+    ASSERT_EQ(AIEC_get_total_events(&s.info, &total), AFW_SUCCESS);
+    EXPECT_EQ(total, 60u);           // the whole schedule, 30 hours of half-hour events, whatever is on air
+    Service data = byNumber(65, 2);  // no schedule
     EXPECT_EQ(AIEC_get_curr_event(&data.info, &event), AFW_FAILURE);
 }
 
@@ -362,6 +362,9 @@ INSTANTIATE_TEST_SUITE_P(
                     "clock 2026-11-01 01:00:00\nservice db=2 major=1 minor=1 name=A\n"
                     "at 01:00:05 renumber db=2 major=1 minor=1 to=2\n",
                     "3: renumber wants to=MAJOR-MINOR"},
+        BadFileCase{"UnknownZone", "clock 2026-11-01 01:00:00\nzone UTC\n", "2: zone wants a zone name"},
+        BadFileCase{"GenreOverAByte", "clock 2026-11-01 01:00:00\nservice db=2 major=1 minor=1 name=A genre=0x100\n",
+                    "2: bad value for genre"},
         BadFileCase{"Missing", nullptr, " cannot open"}),
     [](const ::testing::TestParamInfo<BadFileCase>& info) { return std::string(info.param.name); });
 
