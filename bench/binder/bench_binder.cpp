@@ -234,5 +234,7 @@ int main(int argc, char** argv) {
     RatioReporter reporter(results);
     benchmark::RunSpecifiedBenchmarks(&reporter);
     benchmark::Shutdown();
+    // What the servers said (a failed look-up or a dropped peer shows here).
+    std::fprintf(stderr, "%s%s%s", manager.output().c_str(), manager.errorOutput().c_str(), peer.errorOutput().c_str());
     return 0;
 }

@@ -25,31 +25,23 @@ namespace kavo_android {
 
 namespace {
 
-int envInt(const char* name, int fallback) {
-    const char* v = std::getenv(name);
-    if (v == nullptr || *v == '\0') return fallback;
-    char* end = nullptr;
-    const long n = std::strtol(v, &end, 10);
-    return *end == '\0' && n >= 0 && n <= 1000000000L ? static_cast<int>(n) : fallback;
-}
-
 // How long a connect waits for the peer to take the connection (a full backlog, a peer out
 // of file descriptors): $KAVO_BINDER_CONNECT_MS, default 5 s.
 int connectTimeoutMs() {
-    static const int ms = envInt("KAVO_BINDER_CONNECT_MS", 5000);
+    static const int ms = envSetting("KAVO_BINDER_CONNECT_MS", 5000);
     return ms;
 }
 
 // One-way bytes that may wait for one peer: $KAVO_BINDER_ONEWAY_QUEUE_KB, default 512 KiB.
 size_t oneWayLimit() {
-    static const size_t bytes = static_cast<size_t>(envInt("KAVO_BINDER_ONEWAY_QUEUE_KB", 512)) * 1024;
+    static const size_t bytes = static_cast<size_t>(envSetting("KAVO_BINDER_ONEWAY_QUEUE_KB", 512)) * 1024;
     return bytes;
 }
 
 // How long a peer with a full one-way queue may read nothing before it is dropped:
 // $KAVO_BINDER_ONEWAY_STALL_MS, default 1 s.
 std::chrono::steady_clock::duration oneWayStall() {
-    static const int ms = envInt("KAVO_BINDER_ONEWAY_STALL_MS", 1000);
+    static const int ms = envSetting("KAVO_BINDER_ONEWAY_STALL_MS", 1000);
     return std::chrono::milliseconds(ms);
 }
 
@@ -279,12 +271,7 @@ std::shared_ptr<Channel> BinderRuntime::channelFor(const std::shared_ptr<Control
 
 status_t BinderRuntime::callOn(Link& link, int sendFd, uint64_t handle, uint32_t code, const Parcel& data,
                                Parcel* reply, uint32_t flags) {
-    std::vector<uint64_t> exported;
-    const std::vector<uint8_t> msg = encode(wire::TRANSACTION, handle, code, flags, NO_ERROR, data, &exported);
-    if (!localsock::writeFull(sendFd, msg.data(), msg.size())) {
-        unpin(exported);
-        return DEAD_OBJECT;
-    }
+    if (!sendMessage(sendFd, wire::TRANSACTION, handle, code, flags, NO_ERROR, data, -1)) return DEAD_OBJECT;
     if (flags & IBinder::FLAG_ONEWAY) return NO_ERROR;
     Parcel scratch;
     Parcel& out = reply != nullptr ? *reply : scratch;
