@@ -28,12 +28,19 @@
 
 namespace kavo_android {
 
+// A message waiting in an outbox and the local objects it carries: pinned until it has
+// gone, let go when it never will (its peer dropped or dead).
+struct Queued {
+    std::vector<uint8_t> bytes;
+    std::vector<uint64_t> exported;
+};
+
 // Bytes that a socket could not take at once, sent later by the death watch thread.
 // One-way calls and reference messages go through it and never block their sender.
 struct Outbox {
     int fd = -1;
     std::mutex lock;
-    std::deque<std::vector<uint8_t>> pending;
+    std::deque<Queued> pending;
     bool registered = false;  // fd known to the death watch
     bool watching = false;    // ... waiting there for room to write
 };
@@ -138,9 +145,10 @@ private:
     // This thread's request socket to the peer; one made for a one-way call never waits.
     std::shared_ptr<Channel> channelFor(const std::shared_ptr<ControlConnection>& conn, bool oneWay, status_t* error);
     void sendControl(const std::shared_ptr<ControlConnection>& conn, uint32_t type, uint64_t handle);
-    // Queues what the socket cannot take now; false when the peer had to be dropped.
+    // Queues what the socket cannot take now; false when the peer had to be dropped (the
+    // objects the message carries are let go then).
     bool sendOneWay(const std::shared_ptr<ControlConnection>& conn, const std::shared_ptr<Channel>& channel,
-                    const uint8_t* msg, size_t len);
+                    const uint8_t* msg, size_t len, std::vector<uint64_t> exported = {});
     status_t callOn(Link& link, int sendFd, uint64_t handle, uint32_t code, const Parcel& data, Parcel* reply,
                     uint32_t flags);
 
@@ -183,7 +191,9 @@ private:
                      const std::shared_ptr<Channel>& channel, bool on);
     void flushOutbox(Outbox& box, const std::shared_ptr<ControlConnection>& conn,
                      const std::shared_ptr<Channel>& channel);
-    void dropPending(Outbox& box, const std::shared_ptr<ControlConnection>& conn);
+    // Under box.lock: empties the outbox; returns the objects its messages carried, for
+    // unpin() once the lock is released (letting go may destroy an object).
+    std::vector<uint64_t> dropPending(Outbox& box, const std::shared_ptr<ControlConnection>& conn);
     void peerDied(const std::shared_ptr<ControlConnection>& conn);
 
     std::mutex mLock;  // nodes, proxies, controls, endpoint, incoming

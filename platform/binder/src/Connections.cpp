@@ -60,12 +60,20 @@ Channel::~Channel() {
     // The thread is ending with one-way calls still queued: they get the stall time to go.
     const int stallMs = static_cast<int>(std::chrono::duration_cast<std::chrono::milliseconds>(oneWayStall()).count());
     std::shared_ptr<ControlConnection> peer = conn.lock();
-    std::lock_guard<std::mutex> g(out.lock);
-    for (const auto& m : out.pending) {
-        if (peer != nullptr) peer->queued -= std::min(peer->queued.load(), m.size());
-        if (peer == nullptr || peer->dead || !localsock::writeFull(out.fd, m.data(), m.size(), stallMs)) break;
+    std::vector<uint64_t> unsent;
+    {
+        std::lock_guard<std::mutex> g(out.lock);
+        bool failed = false;
+        for (const Queued& m : out.pending) {
+            if (peer != nullptr) peer->queued -= std::min(peer->queued.load(), m.bytes.size());
+            failed = failed || peer == nullptr || peer->dead ||
+                     !localsock::writeFull(out.fd, m.bytes.data(), m.bytes.size(), stallMs);
+            if (failed) unsent.insert(unsent.end(), m.exported.begin(), m.exported.end());
+        }
+        out.pending.clear();
     }
     ::close(out.fd);
+    rt.unpin(unsent);
 }
 
 std::string BinderRuntime::endpointPath(const std::string& name) const {
@@ -194,11 +202,15 @@ void BinderRuntime::sendControl(const std::shared_ptr<ControlConnection>& conn, 
 }
 
 bool BinderRuntime::sendOneWay(const std::shared_ptr<ControlConnection>& conn, const std::shared_ptr<Channel>& channel,
-                               const uint8_t* msg, size_t len) {
+                               const uint8_t* msg, size_t len, std::vector<uint64_t> exported) {
     Outbox& box = channel != nullptr ? channel->out : conn->out;
     std::unique_lock<std::mutex> g(box.lock);
     for (;;) {
-        if (conn->dead || box.fd < 0) return false;
+        if (conn->dead || box.fd < 0) {
+            g.unlock();
+            unpin(exported);
+            return false;
+        }
         if (box.pending.empty()) {
             size_t sent = 0;
             while (sent < len) {
@@ -210,18 +222,20 @@ bool BinderRuntime::sendOneWay(const std::shared_ptr<ControlConnection>& conn, c
                 } else if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
                     break;
                 } else {
+                    g.unlock();
+                    unpin(exported);
                     return false;  // the peer is gone: the death watch tells
                 }
             }
             if (sent == len) return true;
             conn->lastDrain = std::chrono::steady_clock::now();  // the stall clock starts
-            box.pending.emplace_back(msg + sent, msg + len);
+            box.pending.push_back(Queued{{msg + sent, msg + len}, std::move(exported)});
             conn->queued += len - sent;
             watchOutbox(box, conn, channel, true);
             return true;
         }
         if (conn->queued + len <= oneWayLimit()) {
-            box.pending.emplace_back(msg, msg + len);
+            box.pending.push_back(Queued{{msg, msg + len}, std::move(exported)});
             conn->queued += len;
             return true;
         }
@@ -237,6 +251,7 @@ bool BinderRuntime::sendOneWay(const std::shared_ptr<ControlConnection>& conn, c
         g.lock();
     }
     g.unlock();
+    unpin(exported);
     std::fprintf(stderr, "binder: %s (pid %d) has read none of its one-way calls for %lld ms: dropped\n",
                  conn->endpoint.c_str(), static_cast<int>(conn->pid),
                  static_cast<long long>(std::chrono::duration_cast<std::chrono::milliseconds>(oneWayStall()).count()));
@@ -309,23 +324,23 @@ status_t BinderRuntime::transact(BpBinder* proxy, const std::shared_ptr<ControlC
         std::vector<uint64_t> exported;
         const std::vector<uint8_t> msg =
             encode(wire::TRANSACTION, proxy->handle(), code, flags, NO_ERROR, data, &exported);
-        if (!sendOneWay(conn, channel, msg.data(), msg.size())) {
-            unpin(exported);
+        if (!sendOneWay(conn, channel, msg.data(), msg.size(), std::move(exported))) {
             tChannels.erase(conn->id);
             return DEAD_OBJECT;
         }
         return NO_ERROR;
     }
     // Earlier one-way calls still queued go first, from this thread now.
-    std::deque<std::vector<uint8_t>> earlier;
+    std::deque<Queued> earlier;
     {
         std::lock_guard<std::mutex> g(channel->out.lock);
         earlier.swap(channel->out.pending);
         watchOutbox(channel->out, conn, channel, false);
     }
-    for (const auto& m : earlier) {
-        conn->queued -= std::min(conn->queued.load(), m.size());
-        if (!localsock::writeFull(channel->out.fd, m.data(), m.size())) {
+    for (size_t i = 0; i < earlier.size(); ++i) {
+        conn->queued -= std::min(conn->queued.load(), earlier[i].bytes.size());
+        if (!localsock::writeFull(channel->out.fd, earlier[i].bytes.data(), earlier[i].bytes.size())) {
+            for (size_t j = i; j < earlier.size(); ++j) unpin(earlier[j].exported);
             tChannels.erase(conn->id);
             return DEAD_OBJECT;
         }

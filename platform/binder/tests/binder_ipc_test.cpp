@@ -213,6 +213,35 @@ TEST_F(BinderIpc, OneWayFloodArrivesBeforeTheNextSyncCall) {
     EXPECT_EQ(after.readInt32(), start + 3000);
 }
 
+TEST_F(BinderIpc, ObjectsQueuedForADroppedPeerAreLetGo) {
+    std::unique_ptr<Process> sleeper(startPeer("sleeper"));
+    const sp<IBinder> svc = service("sleeper");
+    ASSERT_NE(svc, nullptr);
+    sleeper->signal(SIGSTOP);
+    const std::vector<uint8_t> pad(4096, 0x5a);
+    // About 300 KiB without objects: more than the socket holds, less than the queue's bound...
+    for (int i = 0; i < 75; ++i) {
+        Parcel data;
+        data.write(pad.data(), pad.size());
+        ASSERT_EQ(svc->transact(peer::COUNT_ONEWAY, data, nullptr, IBinder::FLAG_ONEWAY), NO_ERROR);
+    }
+    // ...so every call carrying our object waits in the queue until the peer, reading
+    // nothing, is dropped.
+    sp<IBinder> mine = new Doubler;
+    const wp<IBinder> weak = mine;
+    status_t st = NO_ERROR;
+    for (int i = 0; i < 1000 && st == NO_ERROR; ++i) {
+        Parcel data;
+        data.writeStrongBinder(mine);
+        data.write(pad.data(), pad.size());
+        st = svc->transact(peer::COUNT_ONEWAY, data, nullptr, IBinder::FLAG_ONEWAY);
+    }
+    EXPECT_EQ(st, DEAD_OBJECT);
+    mine.clear();
+    EXPECT_TRUE(waitFor([&] { return weak.promote() == nullptr; }, 5s));
+    sleeper->signal(SIGKILL);
+}
+
 TEST_F(BinderIpc, KilledPeerSendsDeathNoticeAndLeavesTheRegistry) {
     std::unique_ptr<Process> victim(startPeer("victim"));
     sp<IBinder> svc = service("victim");
