@@ -96,7 +96,7 @@ class BinderRuntime {
 public:
     // Endpoint of the service manager's process; its registry is handle 0 there.
     static constexpr const char* CONTEXT_MANAGER_NAME = "servicemanager";
-    // Serving threads besides the one that joins, unless the process sets another bound.
+    // Serving threads besides those that join, unless $KAVO_BINDER_MAX_THREADS says otherwise.
     static constexpr int DEFAULT_MAX_THREADS = 15;
 
     static BinderRuntime& self();

@@ -6,8 +6,8 @@
 // readable; connecting clients wait in the backlog for a bounded time.
 #include <sys/epoll.h>
 #include <sys/eventfd.h>
-#include <sys/time.h>
 #include <sys/socket.h>
+#include <sys/time.h>
 #include <sys/timerfd.h>
 #include <unistd.h>
 
@@ -23,7 +23,6 @@
 #include <binder/ProcessState.h>
 
 #include "BinderRuntime.h"
-#include "ServingContext.h"
 #include "localsock.h"
 
 namespace kavo_android {
