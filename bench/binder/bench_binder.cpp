@@ -87,8 +87,11 @@ void serveRaw(int fd) {
 int serve(const std::string& rawPath) {
     const ginga_test::Sink ignore = [](const std::string&) {};
     const sp<IServiceManager> sm = defaultServiceManager();
-    sm->addService(String16("BenchGinga"), new ginga_test::RecordingServer(ignore));
-    sm->addService(String16("BenchCallBack"), new ginga_test::RecordingCallBack(ignore));
+    if (sm->addService(String16("BenchGinga"), new ginga_test::RecordingServer(ignore)) != NO_ERROR ||
+        sm->addService(String16("BenchCallBack"), new ginga_test::RecordingCallBack(ignore)) != NO_ERROR) {
+        std::fprintf(stderr, "bench_binder: cannot register the bench services\n");
+        return 1;
+    }
     const int listener = ::socket(AF_UNIX, SOCK_STREAM, 0);
     sockaddr_un addr{};
     addr.sun_family = AF_UNIX;
@@ -221,9 +224,10 @@ int main(int argc, char** argv) {
     char self[PATH_MAX] = {};
     if (::readlink("/proc/self/exe", self, sizeof self - 1) <= 0) return 1;
     kavo_test::Process manager({kavo_test::binPath("servicemanager")});
+    const bool managerReady = manager.waitForOutput("ready", std::chrono::seconds(10));
+    // Started only once the manager serves: its registrations are not retried.
     kavo_test::Process peer({self, "--serve", gRawPath});
-    if (!manager.waitForOutput("ready", std::chrono::seconds(10)) ||
-        !peer.waitForOutput("bench server ready", std::chrono::seconds(10))) {
+    if (!managerReady || !peer.waitForOutput("bench server ready", std::chrono::seconds(10))) {
         std::fprintf(stderr, "bench_binder: servers did not start\n%s%s", manager.errorOutput().c_str(),
                      peer.errorOutput().c_str());
         return 1;
@@ -234,5 +238,7 @@ int main(int argc, char** argv) {
     RatioReporter reporter(results);
     benchmark::RunSpecifiedBenchmarks(&reporter);
     benchmark::Shutdown();
+    // What the servers said (a failed look-up or a dropped peer shows here).
+    std::fprintf(stderr, "%s%s%s", manager.output().c_str(), manager.errorOutput().c_str(), peer.errorOutput().c_str());
     return 0;
 }

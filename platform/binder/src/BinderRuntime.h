@@ -28,12 +28,19 @@
 
 namespace kavo_android {
 
+// A message waiting in an outbox and the local objects it carries: pinned until it has
+// gone, let go when it never will (its peer dropped or dead).
+struct Queued {
+    std::vector<uint8_t> bytes;
+    std::vector<uint64_t> exported;
+};
+
 // Bytes that a socket could not take at once, sent later by the death watch thread.
 // One-way calls and reference messages go through it and never block their sender.
 struct Outbox {
     int fd = -1;
     std::mutex lock;
-    std::deque<std::vector<uint8_t>> pending;
+    std::deque<Queued> pending;
     bool registered = false;  // fd known to the death watch
     bool watching = false;    // ... waiting there for room to write
 };
@@ -64,9 +71,14 @@ struct Link {
     std::map<uint64_t, int64_t> refs;  // handles the peer holds through this connection
 };
 
-// Reads what the link's socket has into its buffer, waiting (at most timeoutMs when >= 0)
-// when `wait`; bytes read, 0 at end of stream, -1 on error or nothing to read.
-ssize_t readInto(Link& link, bool wait, int timeoutMs);
+enum class ReadMode {
+    NOW,   // only what is there already
+    ONCE,  // one read as the socket does it: a blocking socket waits up to its receive time-out
+    WAIT,  // until something comes, at most timeoutMs when >= 0
+};
+// Reads what the link's socket has into its buffer; bytes read, 0 at end of stream, -1 on
+// error or nothing to read (errno EAGAIN).
+ssize_t readInto(Link& link, ReadMode mode, int timeoutMs);
 
 // A calling thread's own request socket to one peer: synchronous calls wait for their reply
 // on it, and a call back from that peer while we wait arrives on it too.
@@ -77,22 +89,23 @@ struct Channel {
     ~Channel();
 };
 
+// A whole number from the environment (0 to 10^9), else `fallback`.
+int envSetting(const char* name, int fallback);
+
 class BinderRuntime {
 public:
     // Endpoint of the service manager's process; its registry is handle 0 there.
     static constexpr const char* CONTEXT_MANAGER_NAME = "servicemanager";
-    // Serving threads besides the one that joins, unless the process sets another bound.
-    static constexpr size_t DEFAULT_MAX_THREADS = 15;
+    // Serving threads besides those that join, unless $KAVO_BINDER_MAX_THREADS says otherwise.
+    static constexpr int DEFAULT_MAX_THREADS = 15;
 
     static BinderRuntime& self();
 
     // Serving side.
     void startThreadPool();
-    void setMaxThreads(size_t n);
     void joinThreadPool();
     void post(std::function<void()> job);  // runs on a pool thread
     bool becomeContextManager(const sp<BBinder>& manager);
-    pid_t callingPid() const;
 
     // Proxy side.
     sp<BpBinder> proxyFor(const std::string& endpoint, uint64_t handle);
@@ -132,9 +145,10 @@ private:
     // This thread's request socket to the peer; one made for a one-way call never waits.
     std::shared_ptr<Channel> channelFor(const std::shared_ptr<ControlConnection>& conn, bool oneWay, status_t* error);
     void sendControl(const std::shared_ptr<ControlConnection>& conn, uint32_t type, uint64_t handle);
-    // Queues what the socket cannot take now; false when the peer had to be dropped.
+    // Queues what the socket cannot take now; false when the peer had to be dropped (the
+    // objects the message carries are let go then).
     bool sendOneWay(const std::shared_ptr<ControlConnection>& conn, const std::shared_ptr<Channel>& channel,
-                    const uint8_t* msg, size_t len);
+                    const uint8_t* msg, size_t len, std::vector<uint64_t> exported = {});
     status_t callOn(Link& link, int sendFd, uint64_t handle, uint32_t code, const Parcel& data, Parcel* reply,
                     uint32_t flags);
 
@@ -142,6 +156,10 @@ private:
     std::vector<uint8_t> flatten(const Parcel& p, std::vector<uint64_t>* exported);
     std::vector<uint8_t> encode(uint32_t type, uint64_t handle, uint32_t code, uint32_t flags, status_t status,
                                 const Parcel& p, std::vector<uint64_t>* exported);
+    // Sends a whole message on a socket (header and payload in one system call); false when
+    // it could not go, its references then unpinned.
+    bool sendMessage(int fd, uint32_t type, uint64_t handle, uint32_t code, uint32_t flags, status_t status,
+                     const Parcel& p, int timeoutMs);
     bool resolveObjects(Parcel& p, const uint8_t* objects, size_t objectsSize);
     void unpin(const std::vector<uint64_t>& exported);
     // Next whole message of `link` (reading from its socket as needed); false at its end.
@@ -160,6 +178,9 @@ private:
     void acceptAll();
     void serve(Incoming* in);
     bool othersWatch();  // a thread waits in the pool for other work
+    // Waits on the connection a thread has just served for its next request (a blocking read
+    // where it lands) while the pool can spare the thread; -1 with errno EAGAIN when nothing came.
+    ssize_t stayOn(Link& link);
     void closeIncoming(Incoming* in);
 
     // DeathWatch.cpp
@@ -170,7 +191,9 @@ private:
                      const std::shared_ptr<Channel>& channel, bool on);
     void flushOutbox(Outbox& box, const std::shared_ptr<ControlConnection>& conn,
                      const std::shared_ptr<Channel>& channel);
-    void dropPending(Outbox& box, const std::shared_ptr<ControlConnection>& conn);
+    // Under box.lock: empties the outbox; returns the objects its messages carried, for
+    // unpin() once the lock is released (letting go may destroy an object).
+    std::vector<uint64_t> dropPending(Outbox& box, const std::shared_ptr<ControlConnection>& conn);
     void peerDied(const std::shared_ptr<ControlConnection>& conn);
 
     std::mutex mLock;  // nodes, proxies, controls, endpoint, incoming
@@ -189,15 +212,15 @@ private:
     int mEpoll = -1;
     int mJobFd = -1;
     int mBackoffFd = -1;
-    int mHelpFd = -1;  // readable while the pool is at its bound with no thread free
     std::mutex mJobLock;
     std::deque<std::function<void()>> mJobs;
     std::atomic<bool> mPoolStarted{false};
     std::mutex mPoolLock;
     size_t mThreads = 0;  // spawned serving threads (the joined ones are not counted)
     size_t mIdle = 0;
-    size_t mMaxThreads = DEFAULT_MAX_THREADS;
+    size_t mMaxThreads;  // $KAVO_BINDER_MAX_THREADS
     bool mSpawnFailed = false;
+    std::atomic<bool> mHelpWanted{false};  // the pool is at its bound with no thread free
 
     // Death watch: control connections (peer death) and outboxes waiting to drain.
     int mWatchEpoll = -1;

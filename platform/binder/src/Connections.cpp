@@ -25,31 +25,23 @@ namespace kavo_android {
 
 namespace {
 
-int envInt(const char* name, int fallback) {
-    const char* v = std::getenv(name);
-    if (v == nullptr || *v == '\0') return fallback;
-    char* end = nullptr;
-    const long n = std::strtol(v, &end, 10);
-    return *end == '\0' && n >= 0 && n <= 1000000000L ? static_cast<int>(n) : fallback;
-}
-
 // How long a connect waits for the peer to take the connection (a full backlog, a peer out
 // of file descriptors): $KAVO_BINDER_CONNECT_MS, default 5 s.
 int connectTimeoutMs() {
-    static const int ms = envInt("KAVO_BINDER_CONNECT_MS", 5000);
+    static const int ms = envSetting("KAVO_BINDER_CONNECT_MS", 5000);
     return ms;
 }
 
 // One-way bytes that may wait for one peer: $KAVO_BINDER_ONEWAY_QUEUE_KB, default 512 KiB.
 size_t oneWayLimit() {
-    static const size_t bytes = static_cast<size_t>(envInt("KAVO_BINDER_ONEWAY_QUEUE_KB", 512)) * 1024;
+    static const size_t bytes = static_cast<size_t>(envSetting("KAVO_BINDER_ONEWAY_QUEUE_KB", 512)) * 1024;
     return bytes;
 }
 
 // How long a peer with a full one-way queue may read nothing before it is dropped:
 // $KAVO_BINDER_ONEWAY_STALL_MS, default 1 s.
 std::chrono::steady_clock::duration oneWayStall() {
-    static const int ms = envInt("KAVO_BINDER_ONEWAY_STALL_MS", 1000);
+    static const int ms = envSetting("KAVO_BINDER_ONEWAY_STALL_MS", 1000);
     return std::chrono::milliseconds(ms);
 }
 
@@ -68,12 +60,20 @@ Channel::~Channel() {
     // The thread is ending with one-way calls still queued: they get the stall time to go.
     const int stallMs = static_cast<int>(std::chrono::duration_cast<std::chrono::milliseconds>(oneWayStall()).count());
     std::shared_ptr<ControlConnection> peer = conn.lock();
-    std::lock_guard<std::mutex> g(out.lock);
-    for (const auto& m : out.pending) {
-        if (peer != nullptr) peer->queued -= std::min(peer->queued.load(), m.size());
-        if (peer == nullptr || peer->dead || !localsock::writeFull(out.fd, m.data(), m.size(), stallMs)) break;
+    std::vector<uint64_t> unsent;
+    {
+        std::lock_guard<std::mutex> g(out.lock);
+        bool failed = false;
+        for (const Queued& m : out.pending) {
+            if (peer != nullptr) peer->queued -= std::min(peer->queued.load(), m.bytes.size());
+            failed = failed || peer == nullptr || peer->dead ||
+                     !localsock::writeFull(out.fd, m.bytes.data(), m.bytes.size(), stallMs);
+            if (failed) unsent.insert(unsent.end(), m.exported.begin(), m.exported.end());
+        }
+        out.pending.clear();
     }
     ::close(out.fd);
+    rt.unpin(unsent);
 }
 
 std::string BinderRuntime::endpointPath(const std::string& name) const {
@@ -202,11 +202,15 @@ void BinderRuntime::sendControl(const std::shared_ptr<ControlConnection>& conn, 
 }
 
 bool BinderRuntime::sendOneWay(const std::shared_ptr<ControlConnection>& conn, const std::shared_ptr<Channel>& channel,
-                               const uint8_t* msg, size_t len) {
+                               const uint8_t* msg, size_t len, std::vector<uint64_t> exported) {
     Outbox& box = channel != nullptr ? channel->out : conn->out;
     std::unique_lock<std::mutex> g(box.lock);
     for (;;) {
-        if (conn->dead || box.fd < 0) return false;
+        if (conn->dead || box.fd < 0) {
+            g.unlock();
+            unpin(exported);
+            return false;
+        }
         if (box.pending.empty()) {
             size_t sent = 0;
             while (sent < len) {
@@ -218,18 +222,20 @@ bool BinderRuntime::sendOneWay(const std::shared_ptr<ControlConnection>& conn, c
                 } else if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
                     break;
                 } else {
+                    g.unlock();
+                    unpin(exported);
                     return false;  // the peer is gone: the death watch tells
                 }
             }
             if (sent == len) return true;
             conn->lastDrain = std::chrono::steady_clock::now();  // the stall clock starts
-            box.pending.emplace_back(msg + sent, msg + len);
+            box.pending.push_back(Queued{{msg + sent, msg + len}, std::move(exported)});
             conn->queued += len - sent;
             watchOutbox(box, conn, channel, true);
             return true;
         }
         if (conn->queued + len <= oneWayLimit()) {
-            box.pending.emplace_back(msg, msg + len);
+            box.pending.push_back(Queued{{msg, msg + len}, std::move(exported)});
             conn->queued += len;
             return true;
         }
@@ -245,6 +251,7 @@ bool BinderRuntime::sendOneWay(const std::shared_ptr<ControlConnection>& conn, c
         g.lock();
     }
     g.unlock();
+    unpin(exported);
     std::fprintf(stderr, "binder: %s (pid %d) has read none of its one-way calls for %lld ms: dropped\n",
                  conn->endpoint.c_str(), static_cast<int>(conn->pid),
                  static_cast<long long>(std::chrono::duration_cast<std::chrono::milliseconds>(oneWayStall()).count()));
@@ -279,12 +286,7 @@ std::shared_ptr<Channel> BinderRuntime::channelFor(const std::shared_ptr<Control
 
 status_t BinderRuntime::callOn(Link& link, int sendFd, uint64_t handle, uint32_t code, const Parcel& data,
                                Parcel* reply, uint32_t flags) {
-    std::vector<uint64_t> exported;
-    const std::vector<uint8_t> msg = encode(wire::TRANSACTION, handle, code, flags, NO_ERROR, data, &exported);
-    if (!localsock::writeFull(sendFd, msg.data(), msg.size())) {
-        unpin(exported);
-        return DEAD_OBJECT;
-    }
+    if (!sendMessage(sendFd, wire::TRANSACTION, handle, code, flags, NO_ERROR, data, -1)) return DEAD_OBJECT;
     if (flags & IBinder::FLAG_ONEWAY) return NO_ERROR;
     Parcel scratch;
     Parcel& out = reply != nullptr ? *reply : scratch;
@@ -322,23 +324,23 @@ status_t BinderRuntime::transact(BpBinder* proxy, const std::shared_ptr<ControlC
         std::vector<uint64_t> exported;
         const std::vector<uint8_t> msg =
             encode(wire::TRANSACTION, proxy->handle(), code, flags, NO_ERROR, data, &exported);
-        if (!sendOneWay(conn, channel, msg.data(), msg.size())) {
-            unpin(exported);
+        if (!sendOneWay(conn, channel, msg.data(), msg.size(), std::move(exported))) {
             tChannels.erase(conn->id);
             return DEAD_OBJECT;
         }
         return NO_ERROR;
     }
     // Earlier one-way calls still queued go first, from this thread now.
-    std::deque<std::vector<uint8_t>> earlier;
+    std::deque<Queued> earlier;
     {
         std::lock_guard<std::mutex> g(channel->out.lock);
         earlier.swap(channel->out.pending);
         watchOutbox(channel->out, conn, channel, false);
     }
-    for (const auto& m : earlier) {
-        conn->queued -= std::min(conn->queued.load(), m.size());
-        if (!localsock::writeFull(channel->out.fd, m.data(), m.size())) {
+    for (size_t i = 0; i < earlier.size(); ++i) {
+        conn->queued -= std::min(conn->queued.load(), earlier[i].bytes.size());
+        if (!localsock::writeFull(channel->out.fd, earlier[i].bytes.data(), earlier[i].bytes.size())) {
+            for (size_t j = i; j < earlier.size(); ++j) unpin(earlier[j].exported);
             tChannels.erase(conn->id);
             return DEAD_OBJECT;
         }

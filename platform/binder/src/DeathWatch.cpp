@@ -45,31 +45,40 @@ void BinderRuntime::watchOutbox(Outbox& box, const std::shared_ptr<ControlConnec
     if (on) startWatch();
 }
 
-void BinderRuntime::dropPending(Outbox& box, const std::shared_ptr<ControlConnection>& conn) {
-    for (const auto& m : box.pending) conn->queued -= std::min(conn->queued.load(), m.size());
+std::vector<uint64_t> BinderRuntime::dropPending(Outbox& box, const std::shared_ptr<ControlConnection>& conn) {
+    std::vector<uint64_t> exported;
+    for (const Queued& m : box.pending) {
+        conn->queued -= std::min(conn->queued.load(), m.bytes.size());
+        exported.insert(exported.end(), m.exported.begin(), m.exported.end());
+    }
     box.pending.clear();
+    return exported;
 }
 
 void BinderRuntime::flushOutbox(Outbox& box, const std::shared_ptr<ControlConnection>& conn,
                                 const std::shared_ptr<Channel>& channel) {
-    std::lock_guard<std::mutex> g(box.lock);
-    while (!box.pending.empty() && box.fd >= 0) {
-        std::vector<uint8_t>& front = box.pending.front();
-        const ssize_t n = ::send(box.fd, front.data(), front.size(), MSG_NOSIGNAL | MSG_DONTWAIT);
-        if (n < 0 && errno == EINTR) continue;
-        if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) return;  // still full: wait for room
-        if (n <= 0) {
-            dropPending(box, conn);  // the peer is gone
-            break;
+    std::vector<uint64_t> lost;
+    {
+        std::lock_guard<std::mutex> g(box.lock);
+        while (!box.pending.empty() && box.fd >= 0) {
+            Queued& front = box.pending.front();
+            const ssize_t n = ::send(box.fd, front.bytes.data(), front.bytes.size(), MSG_NOSIGNAL | MSG_DONTWAIT);
+            if (n < 0 && errno == EINTR) continue;
+            if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) return;  // still full: wait for room
+            if (n <= 0) {
+                lost = dropPending(box, conn);  // the peer is gone
+                break;
+            }
+            conn->queued -= std::min(conn->queued.load(), static_cast<size_t>(n));
+            conn->lastDrain = std::chrono::steady_clock::now();
+            front.bytes.erase(front.bytes.begin(), front.bytes.begin() + n);
+            if (front.bytes.empty()) box.pending.pop_front();
+            std::lock_guard<std::mutex> d(conn->drainLock);
+            conn->drained.notify_all();
         }
-        conn->queued -= std::min(conn->queued.load(), static_cast<size_t>(n));
-        conn->lastDrain = std::chrono::steady_clock::now();
-        front.erase(front.begin(), front.begin() + n);
-        if (front.empty()) box.pending.pop_front();
-        std::lock_guard<std::mutex> d(conn->drainLock);
-        conn->drained.notify_all();
+        watchOutbox(box, conn, channel, false);
     }
-    watchOutbox(box, conn, channel, false);
+    unpin(lost);
 }
 
 void BinderRuntime::watchLoop() {
@@ -106,13 +115,31 @@ void BinderRuntime::peerDied(const std::shared_ptr<ControlConnection>& conn) {
         std::lock_guard<std::mutex> d(conn->drainLock);
         conn->drained.notify_all();  // senders waiting for room give up
     }
+    std::vector<uint64_t> lost;
     {
         std::lock_guard<std::mutex> g(conn->out.lock);
         ::epoll_ctl(mWatchEpoll, EPOLL_CTL_DEL, conn->out.fd, nullptr);
         ::close(conn->out.fd);
         conn->out.fd = -1;
-        dropPending(conn->out, conn);
+        lost = dropPending(conn->out, conn);
     }
+    // One-way calls that threads queued for the peer will never go: the objects they carry
+    // are let go now, not when those threads end.
+    std::vector<std::shared_ptr<Channel>> channels;
+    {
+        std::lock_guard<std::mutex> g(mWatchLock);
+        for (const auto& w : mWatched) {
+            if (!w.second.isChannel || w.second.conn.lock() != conn) continue;
+            if (auto channel = w.second.channel.lock()) channels.push_back(std::move(channel));
+        }
+    }
+    for (const auto& channel : channels) {
+        std::lock_guard<std::mutex> g(channel->out.lock);
+        const std::vector<uint64_t> carried = dropPending(channel->out, conn);
+        lost.insert(lost.end(), carried.begin(), carried.end());
+        watchOutbox(channel->out, conn, channel, false);
+    }
+    unpin(lost);
     auto proxies = std::make_shared<std::vector<sp<BpBinder>>>();
     {
         std::lock_guard<std::mutex> g(conn->proxiesLock);

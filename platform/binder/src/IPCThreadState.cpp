@@ -11,6 +11,4 @@ IPCThreadState* IPCThreadState::self() {
 
 void IPCThreadState::joinThreadPool(bool) { BinderRuntime::self().joinThreadPool(); }
 
-pid_t IPCThreadState::getCallingPid() const { return BinderRuntime::self().callingPid(); }
-
 }  // namespace kavo_android

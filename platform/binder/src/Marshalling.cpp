@@ -2,6 +2,7 @@
 // receiving side that reads messages off a socket and handles them.
 #include <poll.h>
 #include <sys/socket.h>
+#include <sys/uio.h>
 
 #include <cerrno>
 #include <cstring>
@@ -44,20 +45,43 @@ std::vector<uint8_t> BinderRuntime::flatten(const Parcel& p, std::vector<uint64_
     return table;
 }
 
-std::vector<uint8_t> BinderRuntime::encode(uint32_t type, uint64_t handle, uint32_t code, uint32_t flags,
-                                           status_t status, const Parcel& p, std::vector<uint64_t>* exported) {
-    const std::vector<uint8_t> objects = flatten(p, exported);
+namespace {
+wire::Header headerFor(uint32_t type, uint64_t handle, uint32_t code, uint32_t flags, status_t status, const Parcel& p,
+                       size_t objectsSize) {
     wire::Header h = wire::bareHeader(type, handle);
     h.code = code;
     h.flags = flags;
     h.status = status;
     h.dataSize = static_cast<uint32_t>(p.dataSize());
-    h.objectsSize = static_cast<uint32_t>(objects.size());
+    h.objectsSize = static_cast<uint32_t>(objectsSize);
+    return h;
+}
+}  // namespace
+
+std::vector<uint8_t> BinderRuntime::encode(uint32_t type, uint64_t handle, uint32_t code, uint32_t flags,
+                                           status_t status, const Parcel& p, std::vector<uint64_t>* exported) {
+    const std::vector<uint8_t> objects = flatten(p, exported);
+    const wire::Header h = headerFor(type, handle, code, flags, status, p, objects.size());
     std::vector<uint8_t> msg(sizeof h + p.dataSize() + objects.size());
     std::memcpy(msg.data(), &h, sizeof h);
     if (p.dataSize() > 0) std::memcpy(msg.data() + sizeof h, p.data(), p.dataSize());
     if (!objects.empty()) std::memcpy(msg.data() + sizeof h + p.dataSize(), objects.data(), objects.size());
     return msg;
+}
+
+bool BinderRuntime::sendMessage(int fd, uint32_t type, uint64_t handle, uint32_t code, uint32_t flags, status_t status,
+                                const Parcel& p, int timeoutMs) {
+    std::vector<uint64_t> exported;
+    const std::vector<uint8_t> objects = flatten(p, &exported);
+    const wire::Header h = headerFor(type, handle, code, flags, status, p, objects.size());
+    iovec iov[3] = {{const_cast<wire::Header*>(&h), sizeof h},
+                    {const_cast<uint8_t*>(p.data()), p.dataSize()},
+                    {const_cast<uint8_t*>(objects.data()), objects.size()}};
+    if (p.dataSize() > wire::MAX_DATA || !wire::headerValid(h) || !localsock::writeFullv(fd, iov, 3, timeoutMs)) {
+        unpin(exported);
+        return false;
+    }
+    return true;
 }
 
 void BinderRuntime::unpin(const std::vector<uint64_t>& exported) {
@@ -108,7 +132,7 @@ int frontMessage(const Link& link, wire::Header& h, const uint8_t** body) {
 
 }  // namespace
 
-ssize_t readInto(Link& link, bool wait, int timeoutMs) {
+ssize_t readInto(Link& link, ReadMode mode, int timeoutMs) {
     if (link.rxStart == link.rxEnd) {
         link.rxStart = link.rxEnd = 0;
     } else if (link.rxStart > 0 && link.rx.size() - link.rxEnd < READ_CHUNK) {
@@ -117,15 +141,16 @@ ssize_t readInto(Link& link, bool wait, int timeoutMs) {
         link.rxStart = 0;
     }
     if (link.rx.size() - link.rxEnd < READ_CHUNK) link.rx.resize(link.rxEnd + READ_CHUNK);
+    const int flags = mode == ReadMode::NOW ? MSG_DONTWAIT : 0;
     for (;;) {
-        const ssize_t n = ::recv(link.fd, link.rx.data() + link.rxEnd, link.rx.size() - link.rxEnd, 0);
+        const ssize_t n = ::recv(link.fd, link.rx.data() + link.rxEnd, link.rx.size() - link.rxEnd, flags);
         if (n > 0) {
             link.rxEnd += static_cast<size_t>(n);
             return n;
         }
         if (n == 0) return 0;
         if (errno == EINTR) continue;
-        if ((errno != EAGAIN && errno != EWOULDBLOCK) || !wait) return -1;
+        if ((errno != EAGAIN && errno != EWOULDBLOCK) || mode != ReadMode::WAIT) return -1;
         if (!localsock::waitReady(link.fd, POLLIN, timeoutMs)) return -1;
     }
 }
@@ -138,7 +163,7 @@ bool BinderRuntime::nextMessage(Link& link, wire::Header& h, const uint8_t** bod
             link.rxStart += sizeof h + h.dataSize + h.objectsSize;
             return true;
         }
-        if (readInto(link, true, timeoutMs) <= 0) return false;
+        if (readInto(link, ReadMode::WAIT, timeoutMs) <= 0) return false;
     }
 }
 
@@ -184,14 +209,7 @@ bool BinderRuntime::handleMessage(Link& link, const wire::Header& h, const uint8
             }
             if (oneWay) return true;
             if (status != NO_ERROR) reply.freeData();
-            std::vector<uint64_t> exported;
-            const std::vector<uint8_t> msg = encode(wire::REPLY, h.handle, h.code, 0, status, reply, &exported);
-            if (msg.size() - sizeof h > wire::MAX_DATA ||
-                !localsock::writeFull(link.fd, msg.data(), msg.size(), REPLY_WRITE_MS)) {
-                unpin(exported);
-                return false;
-            }
-            return true;
+            return sendMessage(link.fd, wire::REPLY, h.handle, h.code, 0, status, reply, REPLY_WRITE_MS);
         }
         case wire::ACQUIRE:
             link.refs[h.handle]++;

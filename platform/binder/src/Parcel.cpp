@@ -68,11 +68,6 @@ status_t Parcel::writeInt32(int32_t val) {
     return NO_ERROR;
 }
 
-status_t Parcel::writeInt64(int64_t val) {
-    std::memcpy(grow(sizeof val), &val, sizeof val);
-    return NO_ERROR;
-}
-
 status_t Parcel::writeCString(const char* str) {
     // A null string travels as an empty one: readers always find a terminated string.
     if (str == nullptr) str = "";
@@ -121,13 +116,6 @@ status_t Parcel::readInt32(int32_t* out) const {
     }
     std::memcpy(out, p, sizeof(int32_t));
     return NO_ERROR;
-}
-
-int64_t Parcel::readInt64() const {
-    int64_t v = 0;
-    const uint8_t* p = take(sizeof v);
-    if (p != nullptr) std::memcpy(&v, p, sizeof v);
-    return v;
 }
 
 const char* Parcel::readCString() const {

@@ -22,10 +22,16 @@ ProcessState::~ProcessState() = default;
 
 void ProcessState::startThreadPool() { BinderRuntime::self().startThreadPool(); }
 
-void ProcessState::setThreadPoolMaxThreadCount(size_t maxThreads) { BinderRuntime::self().setMaxThreads(maxThreads); }
-
 bool ProcessState::becomeContextManager(const sp<BBinder>& registry) {
     return BinderRuntime::self().becomeContextManager(registry);
+}
+
+int envSetting(const char* name, int fallback) {
+    const char* v = std::getenv(name);
+    if (v == nullptr || *v == '\0') return fallback;
+    char* end = nullptr;
+    const long n = std::strtol(v, &end, 10);
+    return *end == '\0' && n >= 0 && n <= 1000000000L ? static_cast<int>(n) : fallback;
 }
 
 std::string ProcessState::runtimeDir() {

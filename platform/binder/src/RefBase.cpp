@@ -32,7 +32,6 @@ RefBase::~RefBase() {
 }
 
 void RefBase::onFirstRef() {}
-void RefBase::onLastStrongRef(const void*) {}
 
 void RefBase::incStrong(const void* id) const {
     mRefs->incWeak(id);
@@ -46,14 +45,9 @@ void RefBase::decStrong(const void* id) const {
     weakref_impl* const refs = mRefs;
     // acq_rel: the thread that destroys the object sees every other owner's writes.
     const int32_t c = refs->mStrong.fetch_sub(1, std::memory_order_acq_rel);
-    if (c == 1) {
-        const_cast<RefBase*>(this)->onLastStrongRef(id);
-        delete this;
-    }
+    if (c == 1) delete this;
     refs->decWeak(id);
 }
-
-int32_t RefBase::getStrongCount() const { return mRefs->mStrong.load(std::memory_order_relaxed); }
 
 RefBase::weakref_type* RefBase::createWeak(const void* id) const {
     mRefs->incWeak(id);
@@ -61,8 +55,6 @@ RefBase::weakref_type* RefBase::createWeak(const void* id) const {
 }
 
 RefBase::weakref_type* RefBase::getWeakRefs() const { return mRefs; }
-
-RefBase* RefBase::weakref_type::refBase() const { return static_cast<const weakref_impl*>(this)->mBase; }
 
 void RefBase::weakref_type::incWeak(const void*) {
     static_cast<weakref_impl*>(this)->mWeak.fetch_add(1, std::memory_order_relaxed);
@@ -101,10 +93,6 @@ bool RefBase::weakref_type::attemptIncStrong(const void* id) {
         }
         if (impl->mStrong.compare_exchange_weak(cur, cur + 1, std::memory_order_relaxed)) return true;
     }
-}
-
-int32_t RefBase::weakref_type::getWeakCount() const {
-    return static_cast<const weakref_impl*>(this)->mWeak.load(std::memory_order_relaxed);
 }
 
 }  // namespace kavo_android

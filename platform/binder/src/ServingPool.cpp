@@ -4,14 +4,16 @@
 // thread that joins); work beyond that waits until a thread is free. Out of file
 // descriptors, accepting pauses for a moment instead of spinning on a listener that stays
 // readable; connecting clients wait in the backlog for a bounded time.
-#include <poll.h>
 #include <sys/epoll.h>
 #include <sys/eventfd.h>
 #include <sys/socket.h>
+#include <sys/time.h>
 #include <sys/timerfd.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <random>
@@ -21,7 +23,6 @@
 #include <binder/ProcessState.h>
 
 #include "BinderRuntime.h"
-#include "ServingContext.h"
 #include "localsock.h"
 
 namespace kavo_android {
@@ -36,8 +37,11 @@ constexpr int ACCEPT_BATCH = 64;   // then other work gets its turn
 constexpr int SERVE_ROUNDS = 256;  // reads per turn of one busy connection
 constexpr uint32_t INCOMING_EVENTS = EPOLLIN | EPOLLRDHUP | EPOLLONESHOT;
 // A thread that has just served a connection waits on it alone this long for the next
-// request (a caller's calls usually come in a row), unless the pool needs it elsewhere.
+// request (a caller's calls usually come in a row), unless the pool needs it elsewhere:
+// blocking reads of STAY_SLICE_MS each, so the request is read where it lands, without a
+// trip through the epoll set, and the thread looks up between them.
 constexpr int STAY_MS = 50;
+constexpr int STAY_SLICE_MS = 10;
 
 void arm(int epoll, int fd, uint32_t events, uint64_t tag, int op = EPOLL_CTL_MOD) {
     epoll_event ev{};
@@ -58,11 +62,11 @@ BinderRuntime& BinderRuntime::self() {
 }
 
 BinderRuntime::BinderRuntime() {
+    mMaxThreads = static_cast<size_t>(std::max(1, envSetting("KAVO_BINDER_MAX_THREADS", DEFAULT_MAX_THREADS)));
     mEpoll = ::epoll_create1(EPOLL_CLOEXEC);
     mWatchEpoll = ::epoll_create1(EPOLL_CLOEXEC);
     mJobFd = ::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK | EFD_SEMAPHORE);
     mBackoffFd = ::timerfd_create(CLOCK_MONOTONIC, TFD_CLOEXEC | TFD_NONBLOCK);
-    mHelpFd = ::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
     arm(mEpoll, mJobFd, EPOLLIN, JOB_TAG, EPOLL_CTL_ADD);
     arm(mEpoll, mBackoffFd, EPOLLIN, BACKOFF_TAG, EPOLL_CTL_ADD);
 }
@@ -121,11 +125,6 @@ bool BinderRuntime::becomeContextManager(const sp<BBinder>& manager) {
     return ensureEndpoint();
 }
 
-pid_t BinderRuntime::callingPid() const {
-    const ServingContext* serving = ServingContext::innermost();
-    return serving != nullptr ? serving->link->pid : ::getpid();
-}
-
 // ---------------------------------------------------------------- threads
 
 bool BinderRuntime::spawnThread() {
@@ -154,11 +153,6 @@ void BinderRuntime::startThreadPool() {
     }
 }
 
-void BinderRuntime::setMaxThreads(size_t n) {
-    std::lock_guard<std::mutex> g(mPoolLock);
-    mMaxThreads = n < 1 ? 1 : n;
-}
-
 void BinderRuntime::joinThreadPool() {
     mPoolStarted = true;
     poolLoop();
@@ -181,8 +175,7 @@ void BinderRuntime::maybeSpawn() {
         if (mIdle > 0) return;
         if (mThreads >= mMaxThreads) {
             // All busy at the bound: threads waiting on one connection return to the pool.
-            const uint64_t one = 1;
-            [[maybe_unused]] const ssize_t n = ::write(mHelpFd, &one, sizeof one);  // only fails when already set
+            mHelpWanted = true;
             return;
         }
         ++mThreads;
@@ -197,11 +190,8 @@ void BinderRuntime::poolLoop() {
     for (;;) {
         {
             std::lock_guard<std::mutex> g(mPoolLock);
-            if (mIdle++ == 0) {
-                // A thread is free again: threads on single connections may stay there.
-                uint64_t v;
-                [[maybe_unused]] const ssize_t n = ::read(mHelpFd, &v, sizeof v);
-            }
+            // A thread is free again: threads on single connections may stay there.
+            if (mIdle++ == 0) mHelpWanted = false;
         }
         epoll_event ev{};
         const int n = ::epoll_wait(mEpoll, &ev, 1, -1);
@@ -240,7 +230,9 @@ void BinderRuntime::poolLoop() {
 void BinderRuntime::acceptAll() {
     static std::atomic<bool> outOfFds{false};
     for (int i = 0; i < ACCEPT_BATCH; ++i) {
-        const int fd = ::accept4(mListenFd, nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK);
+        // Blocking, for the serving thread's reads while it stays (see STAY_MS); every other
+        // read and write on it says MSG_DONTWAIT.
+        const int fd = ::accept4(mListenFd, nullptr, nullptr, SOCK_CLOEXEC);
         if (fd < 0) {
             if (errno == EINTR || errno == ECONNABORTED) continue;
             if (errno == EMFILE || errno == ENFILE || errno == ENOBUFS || errno == ENOMEM) {
@@ -262,6 +254,8 @@ void BinderRuntime::acceptAll() {
             ::close(fd);
             continue;
         }
+        const timeval slice{0, STAY_SLICE_MS * 1000};
+        ::setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &slice, sizeof slice);
         // A peer that sent one-way calls may have closed already: what it sent is still served.
         const wire::Header hello = wire::bareHeader(wire::ACCEPTED, 0);
         localsock::writeFull(fd, &hello, sizeof hello, 0);
@@ -286,10 +280,22 @@ bool BinderRuntime::othersWatch() {
     return mIdle > 0;
 }
 
+ssize_t BinderRuntime::stayOn(Link& link) {
+    const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(STAY_MS);
+    for (;;) {
+        if (mHelpWanted || !othersWatch()) {
+            errno = EAGAIN;
+            return -1;
+        }
+        const ssize_t n = readInto(link, ReadMode::ONCE, 0);
+        if (n >= 0 || (errno != EAGAIN && errno != EWOULDBLOCK) || std::chrono::steady_clock::now() >= until) return n;
+    }
+}
+
 void BinderRuntime::serve(Incoming* in) {
     // This thread alone holds the connection until it re-arms it.
-    for (int round = 0;; ++round) {
-        const ssize_t n = readInto(in->link, false, 0);
+    ssize_t n = readInto(in->link, ReadMode::NOW, 0);
+    for (int round = 1;; ++round) {
         if (n == 0 || (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK)) {
             closeIncoming(in);
             return;
@@ -298,12 +304,13 @@ void BinderRuntime::serve(Incoming* in) {
             closeIncoming(in);
             return;
         }
-        if (round + 1 >= SERVE_ROUNDS) break;
-        // A read that filled the buffer may have left more behind.
-        if (n > 0 && in->link.rxEnd == in->link.rx.size()) continue;
-        if (!othersWatch()) break;
-        pollfd fds[2] = {{in->link.fd, POLLIN, 0}, {mHelpFd, POLLIN, 0}};
-        if (::poll(fds, 2, STAY_MS) <= 0 || fds[1].revents != 0 || fds[0].revents == 0) break;
+        if (round >= SERVE_ROUNDS) break;
+        if (n > 0 && in->link.rxEnd == in->link.rx.size()) {
+            n = readInto(in->link, ReadMode::NOW, 0);  // a read that filled the buffer may have left more
+            continue;
+        }
+        n = stayOn(in->link);
+        if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) break;
     }
     epoll_event ev{};
     ev.events = INCOMING_EVENTS;

@@ -1,7 +1,9 @@
 #include "Wire.h"
 
+#include <pthread.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cstring>
 
 namespace kavo_android {
@@ -18,6 +20,19 @@ uint32_t get32(const uint8_t* p) {
     return x;
 }
 constexpr size_t MAX_ENDPOINT = 100;
+
+// getpid() is a system call on every message otherwise; a forked child asks again.
+std::atomic<int32_t> gOwnPid{0};
+int32_t ownPid() {
+    int32_t pid = gOwnPid.load(std::memory_order_relaxed);
+    if (pid == 0) {
+        static const int forgetOnFork = ::pthread_atfork(nullptr, nullptr, [] { gOwnPid = 0; });
+        (void)forgetOnFork;
+        pid = static_cast<int32_t>(::getpid());
+        gOwnPid.store(pid, std::memory_order_relaxed);
+    }
+    return pid;
+}
 }  // namespace
 
 void appendObject(std::vector<uint8_t>& table, const FlatObject& o) {
@@ -60,7 +75,7 @@ Header bareHeader(uint32_t type, uint64_t handle) {
     h.magic = MAGIC;
     h.type = type;
     h.handle = handle;
-    h.senderPid = ::getpid();
+    h.senderPid = ownPid();
     return h;
 }
 

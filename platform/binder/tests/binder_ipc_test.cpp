@@ -213,6 +213,70 @@ TEST_F(BinderIpc, OneWayFloodArrivesBeforeTheNextSyncCall) {
     EXPECT_EQ(after.readInt32(), start + 3000);
 }
 
+TEST_F(BinderIpc, PoolBoundIsSetFromTheEnvironment) {
+    ProcessOptions options;
+    options.env = {"KAVO_BINDER_MAX_THREADS=2"};
+    Process bounded({binPath("binder_test_peer"), "bounded"}, options);
+    ASSERT_TRUE(bounded.waitForOutput("ready", 10s)) << bounded.errorOutput();
+    const sp<IBinder> svc = service("bounded");
+    ASSERT_NE(svc, nullptr);
+    // Calls that never return hold serving threads: the one that joins and two more.
+    std::vector<std::future<status_t>> stuck;
+    for (int i = 0; i < 5; ++i) {
+        stuck.push_back(std::async(std::launch::async, [svc] {
+            Parcel data, reply;
+            return svc->transact(peer::BLOCK, data, &reply);
+        }));
+    }
+    const auto held = [&] {
+        const std::string out = bounded.output();
+        int n = 0;
+        for (size_t at = out.find("blocked"); at != std::string::npos; at = out.find("blocked", at + 1)) ++n;
+        return n;
+    };
+    ASSERT_TRUE(waitFor([&] { return held() == 3; }, 10s)) << held();
+    auto echo = std::async(std::launch::async, [svc] {
+        Parcel data, reply;
+        data.writeInt32(7);
+        return svc->transact(peer::ECHO, data, &reply);
+    });
+    EXPECT_EQ(echo.wait_for(500ms), std::future_status::timeout);  // waits for a free thread
+    EXPECT_EQ(held(), 3);                                          // no thread beyond the bound took a call
+    bounded.signal(SIGKILL);
+    // Held calls fail with DEAD_OBJECT; a connection never accepted with TIMED_OUT.
+    EXPECT_NE(echo.get(), NO_ERROR);
+    for (auto& call : stuck) EXPECT_NE(call.get(), NO_ERROR);
+}
+
+TEST_F(BinderIpc, ObjectsQueuedForADroppedPeerAreLetGo) {
+    std::unique_ptr<Process> sleeper(startPeer("sleeper"));
+    const sp<IBinder> svc = service("sleeper");
+    ASSERT_NE(svc, nullptr);
+    sleeper->signal(SIGSTOP);
+    const std::vector<uint8_t> pad(4096, 0x5a);
+    // About 300 KiB without objects: more than the socket holds, less than the queue's bound...
+    for (int i = 0; i < 75; ++i) {
+        Parcel data;
+        data.write(pad.data(), pad.size());
+        ASSERT_EQ(svc->transact(peer::COUNT_ONEWAY, data, nullptr, IBinder::FLAG_ONEWAY), NO_ERROR);
+    }
+    // ...so every call carrying our object waits in the queue until the peer, reading
+    // nothing, is dropped.
+    sp<IBinder> mine = new Doubler;
+    const wp<IBinder> weak = mine;
+    status_t st = NO_ERROR;
+    for (int i = 0; i < 1000 && st == NO_ERROR; ++i) {
+        Parcel data;
+        data.writeStrongBinder(mine);
+        data.write(pad.data(), pad.size());
+        st = svc->transact(peer::COUNT_ONEWAY, data, nullptr, IBinder::FLAG_ONEWAY);
+    }
+    EXPECT_EQ(st, DEAD_OBJECT);
+    mine.clear();
+    EXPECT_TRUE(waitFor([&] { return weak.promote() == nullptr; }, 5s));
+    sleeper->signal(SIGKILL);
+}
+
 TEST_F(BinderIpc, KilledPeerSendsDeathNoticeAndLeavesTheRegistry) {
     std::unique_ptr<Process> victim(startPeer("victim"));
     sp<IBinder> svc = service("victim");

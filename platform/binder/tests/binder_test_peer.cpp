@@ -50,6 +50,8 @@ protected:
             case peer::COUNT_ONEWAY: mCount++; return NO_ERROR;
             case peer::GET_COUNT: reply->writeInt32(mCount.load()); return NO_ERROR;
             case peer::BLOCK:
+                std::printf("blocked\n");  // tests count the threads held
+                std::fflush(stdout);
                 for (;;) pause();
             case peer::RETURN_BINDER: reply->writeStrongBinder(data.readStrongBinder()); return NO_ERROR;
             case peer::RAW: {

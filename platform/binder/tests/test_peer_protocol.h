@@ -10,7 +10,7 @@ enum : uint32_t {
     CALL_BACK = 2,      // binder, int32 v -> status and result of binder.transact(CALLED, v) (sync)
     COUNT_ONEWAY = 3,   // counts one-way requests
     GET_COUNT = 4,      // -> the count
-    BLOCK = 5,          // never answers
+    BLOCK = 5,          // prints "blocked", never answers
     RETURN_BINDER = 6,  // binder -> the same binder
     RAW = 7,            // int32 n -> n raw bytes (each i & 0xff)
 };

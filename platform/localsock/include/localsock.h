@@ -4,6 +4,8 @@
 // and writes move whole buffers.
 #pragma once
 
+#include <sys/uio.h>
+
 #include <cstddef>
 #include <string>
 
@@ -33,6 +35,9 @@ int connectTo(const std::string& path, int timeoutMs = -1);
 // end of stream or error; both work on blocking and non-blocking fds (they wait with poll,
 // at most `timeoutMs` per step when >= 0; errno ETIMEDOUT then).
 bool writeFull(int fd, const void* buf, size_t len, int timeoutMs = -1);
+// The same for several buffers sent as one (a header and its payload: one system call, no
+// copy into a joint buffer). `iov` is advanced past what was sent.
+bool writeFullv(int fd, iovec* iov, int count, int timeoutMs = -1);
 bool readFull(int fd, void* buf, size_t len, int timeoutMs = -1);
 
 // Waits until fd is readable (POLLIN) or writable (POLLOUT); false on time-out or error.

@@ -9,6 +9,7 @@
 #include <sys/un.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdint>
 #include <cstdio>
@@ -153,21 +154,35 @@ bool waitReady(int fd, short events, int timeoutMs) {
 }
 
 bool writeFull(int fd, const void* buf, size_t len, int timeoutMs) {
-    const auto* p = static_cast<const uint8_t*>(buf);
-    while (len > 0) {
-        const ssize_t n = ::send(fd, p, len, MSG_NOSIGNAL | MSG_DONTWAIT);
-        if (n > 0) {
-            p += n;
-            len -= static_cast<size_t>(n);
-        } else if (n < 0 && errno == EINTR) {
-            continue;
-        } else if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+    iovec one{const_cast<void*>(buf), len};
+    return writeFullv(fd, &one, 1, timeoutMs);
+}
+
+bool writeFullv(int fd, iovec* iov, int count, int timeoutMs) {
+    for (;;) {
+        while (count > 0 && iov->iov_len == 0) {
+            ++iov;
+            --count;
+        }
+        if (count == 0) return true;
+        msghdr msg{};
+        msg.msg_iov = iov;
+        msg.msg_iovlen = static_cast<size_t>(count);
+        ssize_t n = ::sendmsg(fd, &msg, MSG_NOSIGNAL | MSG_DONTWAIT);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
             if (!waitReady(fd, POLLOUT, timeoutMs)) return false;
-        } else {
-            return false;
+            continue;
+        }
+        if (n <= 0) return false;
+        for (; n > 0; ++iov, --count) {
+            const size_t step = std::min(static_cast<size_t>(n), iov->iov_len);
+            iov->iov_base = static_cast<uint8_t*>(iov->iov_base) + step;
+            iov->iov_len -= step;
+            n -= static_cast<ssize_t>(step);
+            if (iov->iov_len > 0) break;
         }
     }
-    return true;
 }
 
 bool readFull(int fd, void* buf, size_t len, int timeoutMs) {

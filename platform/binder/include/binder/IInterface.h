@@ -21,11 +21,6 @@ protected:
 };
 
 template <typename INTERFACE>
-inline sp<INTERFACE> interface_cast(const sp<IBinder>& obj) {
-    return INTERFACE::asInterface(obj);
-}
-
-template <typename INTERFACE>
 class BnInterface : public INTERFACE, public BBinder {
 public:
     sp<IInterface> queryLocalInterface(const String16& descriptor) override {

@@ -31,15 +31,4 @@ public:
 
 sp<IServiceManager> defaultServiceManager();
 
-// Typed look-up: fills outService and returns NO_ERROR, or NAME_NOT_FOUND.
-template <typename INTERFACE>
-status_t getService(const String16& name, sp<INTERFACE>* outService) {
-    const sp<IServiceManager> sm = defaultServiceManager();
-    if (sm != nullptr) {
-        *outService = interface_cast<INTERFACE>(sm->getService(name));
-        if (*outService != nullptr) return NO_ERROR;
-    }
-    return NAME_NOT_FOUND;
-}
-
 }  // namespace kavo_android

@@ -35,7 +35,6 @@ public:
 
     status_t writeInt32(int32_t val);
     status_t writeUint32(uint32_t val) { return writeInt32(static_cast<int32_t>(val)); }
-    status_t writeInt64(int64_t val);
     status_t writeCString(const char* str);
     status_t writeString16(const String16& str);
     status_t write(const void* data, size_t len);
@@ -47,7 +46,6 @@ public:
     int32_t readInt32() const;  // 0 past the end
     status_t readInt32(int32_t* out) const;
     uint32_t readUint32() const { return static_cast<uint32_t>(readInt32()); }
-    int64_t readInt64() const;
     // Points into the parcel (valid while it lives and is not written); null when no
     // terminated string remains.
     const char* readCString() const;
@@ -56,15 +54,13 @@ public:
     status_t read(void* outData, size_t len) const;
     sp<IBinder> readStrongBinder() const;
 
-    // Object references carried by the parcel, by position in the data.
+private:
+    friend class BinderRuntime;
+    // An object reference carried by the parcel, by position in the data.
     struct Object {
         size_t offset;
         sp<IBinder> binder;
     };
-    const std::vector<Object>& objects() const { return mObjects; }
-
-private:
-    friend class BinderRuntime;
     uint8_t* grow(size_t len);              // room for len bytes padded to 4, zero-filled
     const uint8_t* take(size_t len) const;  // len bytes (advancing by len padded to 4) or null
 

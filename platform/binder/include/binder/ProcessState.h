@@ -15,13 +15,11 @@ public:
     static sp<ProcessState> self();
 
     // Starts the pool (idempotent). Pool threads serve incoming transactions and deliver
-    // death notices; a thread is added while all are busy, up to the bound, and work beyond
-    // it waits for a free thread. A thread waiting for a reply serves the calls back that the
-    // reply depends on. The pool starts by itself the first time an object of this process
-    // is handed out.
+    // death notices; a thread is added while all are busy, up to the bound (threads besides
+    // those that join: $KAVO_BINDER_MAX_THREADS, default 15), and work beyond it waits for a
+    // free thread. A thread waiting for a reply serves the calls back that the reply depends
+    // on. The pool starts by itself the first time an object of this process is handed out.
     void startThreadPool();
-    // Bound of the pool threads besides those that join (default 15).
-    void setThreadPoolMaxThreadCount(size_t maxThreads);
 
     // Serves `registry` as the service manager of the runtime folder. False (errno
     // EADDRINUSE) while a live process serves it already.

@@ -14,16 +14,13 @@ class RefBase {
 public:
     void incStrong(const void* id) const;
     void decStrong(const void* id) const;
-    int32_t getStrongCount() const;
 
     class weakref_type {
     public:
-        RefBase* refBase() const;
         void incWeak(const void* id);
         void decWeak(const void* id);
         // Takes a strong reference unless the object is already being destroyed.
         bool attemptIncStrong(const void* id);
-        int32_t getWeakCount() const;
     };
 
     weakref_type* createWeak(const void* id) const;
@@ -32,9 +29,8 @@ public:
 protected:
     RefBase();
     virtual ~RefBase();
-    // Called when the first strong reference is taken and when the last one goes.
+    // Called when the first strong reference is taken.
     virtual void onFirstRef();
-    virtual void onLastStrongRef(const void* id);
 
 private:
     friend class weakref_type;
