@@ -70,7 +70,7 @@ namespace {
 
 // Writes bytes to a temporary file beside path and renames it over path: readers and a
 // failure never see a partial file. No fsync: a thumbnail lost to a power cut is made
-// again, and a sync per thumbnail costs more than the whole decode on a busy disk.
+// again, and a sync per thumbnail costs a good part of a whole video thumbnail's time.
 bool replaceFile(const char* path, const gchar* bytes, gsize size, std::string* why) {
     std::string temp = std::string(path) + ".XXXXXX";
     int fd = g_mkstemp_full(&temp[0], O_WRONLY | O_CLOEXEC, 0666);
