@@ -13,8 +13,6 @@ namespace {
 constexpr GstClockTime kOpenTimeout = 10 * GST_SECOND;
 constexpr int kPlayFlagVideo = 1 << 0, kPlayFlagAudio = 1 << 1;
 
-}  // namespace
-
 bool initGStreamer() {
     static std::once_flag once;
     static bool ok = false;
@@ -27,6 +25,8 @@ bool initGStreamer() {
     return ok;
 }
 
+}  // namespace
+
 MediaFile::~MediaFile() {
     if (mCover) gst_sample_unref(mCover);
     if (mPlaybin) {
@@ -35,15 +35,21 @@ MediaFile::~MediaFile() {
     }
 }
 
-int32_t MediaFile::open(const char* path) {
+int32_t sourceUri(const char* path, gchar** uri) {
     if (!initGStreamer()) return TMB_ERR_DECODE;
     GError* error = nullptr;
-    gchar* uri = gst_filename_to_uri(path, &error);  // an argument, never pipeline text
-    if (!uri) {
+    *uri = gst_filename_to_uri(path, &error);  // an argument, never pipeline text
+    if (!*uri) {
         report("bad source path %s: %s", path, error ? error->message : "");
         if (error) g_error_free(error);
         return TMB_ERR_SOURCE;
     }
+    return TMB_OK;
+}
+
+int32_t MediaFile::open(const char* path) {
+    gchar* uri = nullptr;
+    if (int32_t rc = sourceUri(path, &uri)) return rc;
     mPlaybin = gst_element_factory_make("playbin", nullptr);
     GstElement* videoSink = gst_element_factory_make("fakesink", nullptr);
     GstElement* audioSink = gst_element_factory_make("fakesink", nullptr);

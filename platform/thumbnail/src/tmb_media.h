@@ -8,8 +8,9 @@
 
 namespace tmb {
 
-// GStreamer initialised once per process; false (after saying why) when it cannot be.
-bool initGStreamer();
+// GStreamer initialised (once per process) and the file: URI of path in *uri (g_free
+// it); TMB_OK or an error code after saying why.
+int32_t sourceUri(const char* path, gchar** uri);
 
 class MediaFile {
 public:

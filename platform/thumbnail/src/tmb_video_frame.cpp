@@ -177,14 +177,8 @@ int32_t seek(Grab& grab, int64_t positionMs, const char* path) {
 
 int32_t grabVideoFrame(const char* path, int64_t positionMs, int32_t width, int32_t height, GstSample** frame) {
     *frame = nullptr;
-    if (!initGStreamer()) return TMB_ERR_DECODE;
-    GError* error = nullptr;
-    gchar* uri = gst_filename_to_uri(path, &error);  // an argument, never pipeline text
-    if (!uri) {
-        report("bad source path %s: %s", path, error ? error->message : "");
-        if (error) g_error_free(error);
-        return TMB_ERR_SOURCE;
-    }
+    gchar* uri = nullptr;
+    if (int32_t rc = sourceUri(path, &uri)) return rc;
     Grab grab;
     grab.boxWidth = width;
     grab.boxHeight = height;
