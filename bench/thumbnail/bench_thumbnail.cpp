@@ -4,10 +4,19 @@
 // made here; both seek to a tenth of its length.
 //   library:  tmb_get_video_thumbnail to a PNG of 168x120 at most
 //   pipeline: uridecodebin ! videoconvert ! videoscale ! RGB 168x94 ! appsink, paused,
-//             seeked to the same position (key frame), the prerolled sample pulled
+//             seeked to the same position (key frame), the prerolled sample pulled (what
+//             gst-launch-1.0 would run; it stops before any encoding or writing)
+// BM_VideoThumbnail_paired runs the two in turns (order swapped every round) and reports
+// the ratio of their wall times over the same rounds, so both meet the same load, and of
+// the CPU time of the whole process (every thread), which the load changes less.
 #include <benchmark/benchmark.h>
 #include <gst/app/gstappsink.h>
 #include <gst/gst.h>
+
+#include <time.h>
+
+#include <chrono>
+#include <functional>
 
 #include "kavo_test_support.h"
 #include "thumbnail_create.h"
@@ -123,10 +132,63 @@ void BM_VideoThumbnail_plainPipeline(benchmark::State& state) {
     }
 }
 
+// Wall and process CPU time (every thread's) of one run, added to the totals.
+struct Totals {
+    double wallMs = 0, cpuMs = 0;
+};
+
+double processCpuMs() {
+    timespec t{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    return t.tv_sec * 1e3 + t.tv_nsec / 1e6;
+}
+
+bool timed(const std::function<bool()>& work, Totals* totals) {
+    auto start = std::chrono::steady_clock::now();
+    double cpuStart = processCpuMs();
+    bool ok = work();
+    totals->cpuMs += processCpuMs() - cpuStart;
+    totals->wallMs += std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+    return ok;
+}
+
+void BM_VideoThumbnail_paired(benchmark::State& state) {
+    if (!clip().ok) {
+        state.SkipWithError("could not make the clip");
+        return;
+    }
+    gst_init(nullptr, nullptr);
+    std::string uri = "file://" + clip().path;
+    std::string out = clip().dir.file("thumb_paired.png");
+    auto library = [&] { return tmb_get_video_thumbnail(clip().path.c_str(), out.c_str(), 0, 168, 120) == TMB_OK; };
+    auto pipeline = [&] { return plainPipelineFrame(uri); };
+    Totals lib, pipe;
+    bool ok = true;
+    for (auto _ : state) {
+        if (state.iterations() % 2) {
+            ok = timed(library, &lib) && timed(pipeline, &pipe) && ok;
+        } else {
+            ok = timed(pipeline, &pipe) && timed(library, &lib) && ok;
+        }
+    }
+    if (!ok) {
+        state.SkipWithError("no thumbnail or no frame");
+        return;
+    }
+    using benchmark::Counter;
+    state.counters["library_ms"] = Counter(lib.wallMs, Counter::kAvgIterations);
+    state.counters["pipeline_ms"] = Counter(pipe.wallMs, Counter::kAvgIterations);
+    state.counters["ratio"] = lib.wallMs / pipe.wallMs;
+    state.counters["library_cpu_ms"] = Counter(lib.cpuMs, Counter::kAvgIterations);
+    state.counters["pipeline_cpu_ms"] = Counter(pipe.cpuMs, Counter::kAvgIterations);
+    state.counters["cpu_ratio"] = lib.cpuMs / pipe.cpuMs;
+}
+
 }  // namespace
 
 // Run with --benchmark_enable_random_interleaving=true so that both meet the same load.
 BENCHMARK(BM_VideoThumbnail_plainPipeline)->Unit(benchmark::kMillisecond)->UseRealTime()->Repetitions(3);
 BENCHMARK(BM_VideoThumbnail_library)->Unit(benchmark::kMillisecond)->UseRealTime()->Repetitions(3);
+BENCHMARK(BM_VideoThumbnail_paired)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(20)->Repetitions(5);
 
 BENCHMARK_MAIN();

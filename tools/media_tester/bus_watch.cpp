@@ -93,9 +93,9 @@ gboolean handle_message(GstBus*, GstMessage* msg, gpointer user_data) {
 }
 
 void analyze_streams(PlayerData* data) {
-    data->n_video = demux_get_int("no-video");
-    data->n_audio = demux_get_int("no-audio");
-    data->n_text = demux_get_int("no-subtitle");
+    data->n_video = demux_get_int(data, "no-video");
+    data->n_audio = demux_get_int(data, "no-audio");
+    data->n_text = demux_get_int(data, "no-subtitle");
     printf("%d video stream(s), %d audio stream(s), %d text stream(s)\n", data->n_video, data->n_audio, data->n_text);
     data->audio_only = data->n_video == 0 && data->n_audio > 0;
 
@@ -125,9 +125,9 @@ void analyze_streams(PlayerData* data) {
         gst_tag_list_unref(tags);
     }
 
-    data->current_video = demux_get_int("cur-video");
-    data->current_audio = demux_get_int("cur-audio");
-    data->current_text = demux_get_int("cur-subtitle");
+    data->current_video = demux_get_int(data, "cur-video");
+    data->current_audio = demux_get_int(data, "cur-audio");
+    data->current_text = demux_get_int(data, "cur-subtitle");
     printf("\n");
     printf("Currently playing video stream %d, audio stream %d and subtitle stream %d\n", data->current_video,
            data->current_audio, data->current_text);

@@ -1,5 +1,6 @@
 // The watch on elements the pipeline creates: it follows the innermost decoding bin, tunes
-// the multiqueue and remembers the platform demuxer that the stream commands talk to.
+// the multiqueue and keeps, on each pipeline, the platform demuxer that pipeline created;
+// the stream report and the stream commands of a slot talk to its own pipeline's one.
 #include <stdio.h>
 #include <string.h>
 
@@ -7,11 +8,35 @@
 
 namespace {
 
-// Written from streaming threads while a pipeline builds itself, read from the main loop.
-// Each holds a reference, so a handle stays usable after its pipeline was released.
+// Written from streaming threads while a pipeline builds itself; holds a reference.
 GMutex g_watched_lock;
-GstElement* gpavdemux = NULL;
 GstElement* gpMultiqueue = NULL;
+
+// Object data on the top-level pipeline, holding a reference to its platform demuxer: one
+// per pipeline, so two slots never share one and a released pipeline takes its own along.
+const char kDemuxerKey[] = "kavo-avdemux";
+
+gpointer ref_demuxer(gpointer demuxer, gpointer) { return demuxer ? gst_object_ref(demuxer) : NULL; }
+
+GstObject* pipeline_of(GstElement* element) {
+    GstObject* top = GST_OBJECT(gst_object_ref(element));
+    while (GstObject* parent = gst_object_get_parent(top)) {
+        gst_object_unref(top);
+        top = parent;
+    }
+    return top;
+}
+
+void keep_demuxer(GstElement* demuxer) {
+    GstObject* pipeline = pipeline_of(demuxer);
+    g_object_set_data_full(G_OBJECT(pipeline), kDemuxerKey, gst_object_ref(demuxer), gst_object_unref);
+    gst_object_unref(pipeline);
+}
+
+GstElement* demuxer_ref(PlayerData* data) {
+    if (!data->pipeline) return NULL;
+    return GST_ELEMENT(g_object_dup_data(G_OBJECT(data->pipeline), kDemuxerKey, ref_demuxer, NULL));
+}
 
 void keep_element(GstElement** slot, GstElement* element) {
     gst_object_ref(element);
@@ -22,11 +47,25 @@ void keep_element(GstElement** slot, GstElement* element) {
     if (old) gst_object_unref(old);
 }
 
-GstElement* demuxer_ref() {
-    g_mutex_lock(&g_watched_lock);
-    GstElement* demuxer = gpavdemux ? GST_ELEMENT(gst_object_ref(gpavdemux)) : NULL;
-    g_mutex_unlock(&g_watched_lock);
-    return demuxer;
+// playbin's own view of the streams, for media that no platform demuxer handles (a bare
+// MP3 has no demuxer at all): the property that stands for a demuxer property and, for a
+// choice, the count it must stay under.
+struct PlaybinProperty {
+    const char* demuxer;
+    const char* playbin;
+    const char* count;
+};
+
+const PlaybinProperty* playbin_property(const gchar* name) {
+    static const PlaybinProperty kProperties[] = {{"no-video", "n-video", NULL},
+                                                  {"no-audio", "n-audio", NULL},
+                                                  {"no-subtitle", "n-text", NULL},
+                                                  {"cur-video", "current-video", "n-video"},
+                                                  {"cur-audio", "current-audio", "n-audio"},
+                                                  {"cur-subtitle", "current-text", "n-text"}};
+    for (const PlaybinProperty& p : kProperties)
+        if (strcmp(p.demuxer, name) == 0) return &p;
+    return NULL;
 }
 
 // Debian's own libav plugin registers many elements named avdemux_*, which lack the
@@ -55,34 +94,41 @@ void on_element_added(GstBin* bin, GstElement* element, gpointer user_data) {
         g_object_set(element, "max-size-bytes", 0x400000u, NULL);
         printf("Set multiqueue max-size-bytes:0x400000\n");
     } else if (strstr(type_name, "avdemux")) {
-        keep_element(&gpavdemux, element);
+        keep_demuxer(element);
         printf("got avdemux name:%s\n", type_name);
     }
     fflush(stdout);
 }
 
-gint demux_get_int(const gchar* name) {
+gint demux_get_int(PlayerData* data, const gchar* name) {
     gint value = 0;
-    GstElement* demuxer = demuxer_ref();
-    if (!demuxer) return 0;
-    if (has_int_property(demuxer, name, G_PARAM_READABLE)) g_object_get(demuxer, name, &value, NULL);
-    gst_object_unref(demuxer);
+    GstElement* demuxer = demuxer_ref(data);
+    if (demuxer && has_int_property(demuxer, name, G_PARAM_READABLE)) {
+        g_object_get(demuxer, name, &value, NULL);
+    } else if (const PlaybinProperty* p = data->pipeline ? playbin_property(name) : NULL) {
+        g_object_get(data->pipeline, p->playbin, &value, NULL);
+    }
+    if (demuxer) gst_object_unref(demuxer);
     return value;
 }
 
-void demux_set_int(const gchar* name, gint value) {
-    GstElement* demuxer = demuxer_ref();
-    if (!demuxer) return;
-    if (has_int_property(demuxer, name, G_PARAM_WRITABLE)) g_object_set(demuxer, name, value, NULL);
-    gst_object_unref(demuxer);
+void demux_set_int(PlayerData* data, const gchar* name, gint value) {
+    GstElement* demuxer = demuxer_ref(data);
+    if (demuxer && has_int_property(demuxer, name, G_PARAM_WRITABLE)) {
+        g_object_set(demuxer, name, value, NULL);
+    } else if (const PlaybinProperty* p = data->pipeline ? playbin_property(name) : NULL) {
+        // An index that is not one of playbin's streams changes nothing, as on the demuxer.
+        gint count = 0;
+        if (p->count) g_object_get(data->pipeline, p->count, &count, NULL);
+        if (value >= 0 && value < count) g_object_set(data->pipeline, p->playbin, value, NULL);
+    }
+    if (demuxer) gst_object_unref(demuxer);
 }
 
 void release_watched_elements(void) {
     g_mutex_lock(&g_watched_lock);
-    GstElement* demuxer = gpavdemux;
     GstElement* multiqueue = gpMultiqueue;
-    gpavdemux = gpMultiqueue = NULL;
+    gpMultiqueue = NULL;
     g_mutex_unlock(&g_watched_lock);
-    if (demuxer) gst_object_unref(demuxer);
     if (multiqueue) gst_object_unref(multiqueue);
 }

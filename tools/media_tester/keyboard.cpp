@@ -120,10 +120,10 @@ void step_volume(PlayerData* data, double delta) {
 }
 
 // The integer part of the argument selects the track.
-void select_track(const char* format, const char* property, const char* arg) {
+void select_track(PlayerData* data, const char* format, const char* property, const char* arg) {
     gint track = (gint)strtod(arg, NULL);
     printf(format, track);
-    demux_set_int(property, track);
+    demux_set_int(data, property, track);
 }
 
 void stop(PlayerData* data) {
@@ -209,13 +209,14 @@ void command(TesterApp* app, const char* line) {
         case 'g':
         case 'G':
             printf("\r\n no_video:%d, cur_video:%d\n\r no_audio:%d, cur_audio:%d\n\r no_subtitle:%d, cur_subtitle:%d\n",
-                   demux_get_int("no-video"), demux_get_int("cur-video"), demux_get_int("no-audio"),
-                   demux_get_int("cur-audio"), demux_get_int("no-subtitle"), demux_get_int("cur-subtitle"));
+                   demux_get_int(data, "no-video"), demux_get_int(data, "cur-video"), demux_get_int(data, "no-audio"),
+                   demux_get_int(data, "cur-audio"), demux_get_int(data, "no-subtitle"),
+                   demux_get_int(data, "cur-subtitle"));
             break;
         case 'c':
-        case 'C': select_track("*** Set audio track:[%d] ***\n", "cur-audio", arg); break;
+        case 'C': select_track(data, "*** Set audio track:[%d] ***\n", "cur-audio", arg); break;
         case 't':
-        case 'T': select_track("*** Set subtitle track:[%d] ***\n", "cur-subtitle", arg); break;
+        case 'T': select_track(data, "*** Set subtitle track:[%d] ***\n", "cur-subtitle", arg); break;
         case 'm':
         case 'M': {
             gint mute = (gint)strtod(arg, NULL);

@@ -68,11 +68,13 @@ void dispatch_bus_messages(PlayerData* data);
 void print_posted_errors(GstElement* pipeline);
 void analyze_streams(PlayerData* data);
 
-// element_watch.cpp: the last platform demuxer and multiqueue seen (gpavdemux, gpMultiqueue)
+// element_watch.cpp: the platform demuxer of each pipeline and the last multiqueue seen
 void on_element_added(GstBin* bin, GstElement* element, gpointer user_data);
-// Integer properties of gpavdemux; 0 / nothing when there is none or it lacks the property.
-gint demux_get_int(const gchar* name);
-void demux_set_int(const gchar* name, gint value);
+// Stream counts and choices ("no-audio", "cur-audio", ...) of the slot's pipeline: its
+// platform demuxer's properties, or playbin's own where it has no such demuxer (or one
+// without the property); 0 / nothing when the slot has no pipeline.
+gint demux_get_int(PlayerData* data, const gchar* name);
+void demux_set_int(PlayerData* data, const gchar* name, gint value);
 void release_watched_elements(void);
 
 // trick_play.cpp

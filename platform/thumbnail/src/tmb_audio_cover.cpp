@@ -13,7 +13,7 @@ extern "C" int32_t tmb_get_audio_cover(const char* path, const char* outpath) {
     if (rc != TMB_OK) return rc;
 
     tmb::MediaFile media;
-    if ((rc = media.open(path, tmb::MediaFile::Streams::VideoAndAudio)) != TMB_OK) return rc;
+    if ((rc = media.open(path)) != TMB_OK) return rc;
     GstSample* cover = media.cover();
     if (!cover) {
         tmb::report("%s has no cover picture in its tags", path);

@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <cmath>
 #include <cstring>
+#include <string>
 #include <strings.h>
 
 #include "thumbnail_create.h"
@@ -59,13 +60,49 @@ int32_t checkRequest(const char* path, const char* outpath, const char** format)
     return checkSource(path);
 }
 
+void fitInside(int width, int height, int boxWidth, int boxHeight, int* fitWidth, int* fitHeight) {
+    double scale = std::min(static_cast<double>(boxWidth) / width, static_cast<double>(boxHeight) / height);
+    *fitWidth = std::max(1, std::min(boxWidth, static_cast<int>(std::lround(width * scale))));
+    *fitHeight = std::max(1, std::min(boxHeight, static_cast<int>(std::lround(height * scale))));
+}
+
+namespace {
+
+// Writes bytes to a temporary file beside path and renames it over path: readers and a
+// failure never see a partial file. No fsync: a thumbnail lost to a power cut is made
+// again, and a sync per thumbnail costs a good part of a whole video thumbnail's time.
+bool replaceFile(const char* path, const gchar* bytes, gsize size, std::string* why) {
+    std::string temp = std::string(path) + ".XXXXXX";
+    int fd = g_mkstemp_full(&temp[0], O_WRONLY | O_CLOEXEC, 0666);
+    if (fd < 0) {
+        *why = std::strerror(errno);
+        return false;
+    }
+    gsize done = 0;
+    while (done < size) {
+        ssize_t n = write(fd, bytes + done, size - done);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) break;
+        done += static_cast<gsize>(n);
+    }
+    if (done < size) *why = std::strerror(errno ? errno : EIO);
+    bool ok = close(fd) == 0 && done == size;
+    if (ok && rename(temp.c_str(), path) != 0) ok = false;
+    if (!ok) {
+        if (why->empty()) *why = std::strerror(errno);
+        unlink(temp.c_str());
+    }
+    return ok;
+}
+
+}  // namespace
+
 int32_t writeImage(GdkPixbuf* image, int32_t width, int32_t height, const char* format, const char* outpath) {
     GdkPixbuf* scaled = nullptr;
-    if (width > 0 && height > 0) {
-        int w = gdk_pixbuf_get_width(image), h = gdk_pixbuf_get_height(image);
-        double scale = std::min(static_cast<double>(width) / w, static_cast<double>(height) / h);
-        int sw = std::max(1, std::min(width, static_cast<int>(std::lround(w * scale))));
-        int sh = std::max(1, std::min(height, static_cast<int>(std::lround(h * scale))));
+    int w = gdk_pixbuf_get_width(image), h = gdk_pixbuf_get_height(image);
+    int sw = w, sh = h;
+    if (width > 0 && height > 0) fitInside(w, h, width, height, &sw, &sh);
+    if (sw != w || sh != h) {
         scaled = gdk_pixbuf_scale_simple(image, sw, sh, GDK_INTERP_BILINEAR);
         if (!scaled) {
             report("out of memory scaling to %dx%d", sw, sh);
@@ -76,19 +113,23 @@ int32_t writeImage(GdkPixbuf* image, int32_t width, int32_t height, const char* 
     gchar* bytes = nullptr;
     gsize size = 0;
     GError* error = nullptr;
-    // Encode first, then replace the output in one step: a failure never leaves a partial file.
-    bool ok = gdk_pixbuf_save_to_buffer(image, &bytes, &size, format, &error, nullptr) &&
-              g_file_set_contents(outpath, bytes, static_cast<gssize>(size), &error);
+    std::string why;
+    // Encode first, then replace the output in one step.
+    bool ok = gdk_pixbuf_save_to_buffer(image, &bytes, &size, format, &error, nullptr);
+    if (ok) {
+        ok = replaceFile(outpath, bytes, size, &why);
+    } else {
+        why = error ? error->message : "encoding failed";
+    }
     int written_w = 0, written_h = 0;
     if (ok) {
-        ok = gdk_pixbuf_get_file_info(outpath, &written_w, &written_h) != nullptr &&
-             written_w == gdk_pixbuf_get_width(image) && written_h == gdk_pixbuf_get_height(image);
+        ok = gdk_pixbuf_get_file_info(outpath, &written_w, &written_h) != nullptr && written_w == sw && written_h == sh;
         if (!ok) {
             report("output %s does not read back as the image written", outpath);
             unlink(outpath);
         }
     } else {
-        report("cannot write %s: %s", outpath, error ? error->message : "encoding failed");
+        report("cannot write %s: %s", outpath, why.c_str());
     }
     if (error) g_error_free(error);
     g_free(bytes);

@@ -12,8 +12,13 @@ namespace tmb {
 // file. TMB_OK, or the error code after saying why.
 int32_t checkRequest(const char* path, const char* outpath, const char** format);
 
+// The largest width x height with the aspect ratio of width x height that fits the box
+// (at least 1 x 1).
+void fitInside(int width, int height, int boxWidth, int boxHeight, int* fitWidth, int* fitHeight);
+
 // Scales image to fit width x height (aspect ratio kept) when width > 0, then writes it
-// in format to outpath in one atomic step and reads it back to make sure it is valid.
+// in format to outpath in one atomic step and reads its header back to make sure it is
+// valid.
 int32_t writeImage(GdkPixbuf* image, int32_t width, int32_t height, const char* format, const char* outpath);
 
 }  // namespace tmb

@@ -35,15 +35,21 @@ MediaFile::~MediaFile() {
     }
 }
 
-int32_t MediaFile::open(const char* path, Streams streams) {
+int32_t sourceUri(const char* path, gchar** uri) {
     if (!initGStreamer()) return TMB_ERR_DECODE;
     GError* error = nullptr;
-    gchar* uri = gst_filename_to_uri(path, &error);  // an argument, never pipeline text
-    if (!uri) {
+    *uri = gst_filename_to_uri(path, &error);  // an argument, never pipeline text
+    if (!*uri) {
         report("bad source path %s: %s", path, error ? error->message : "");
         if (error) g_error_free(error);
         return TMB_ERR_SOURCE;
     }
+    return TMB_OK;
+}
+
+int32_t MediaFile::open(const char* path) {
+    gchar* uri = nullptr;
+    if (int32_t rc = sourceUri(path, &uri)) return rc;
     mPlaybin = gst_element_factory_make("playbin", nullptr);
     GstElement* videoSink = gst_element_factory_make("fakesink", nullptr);
     GstElement* audioSink = gst_element_factory_make("fakesink", nullptr);
@@ -56,9 +62,8 @@ int32_t MediaFile::open(const char* path, Streams streams) {
     }
     g_object_set(videoSink, "sync", FALSE, "enable-last-sample", TRUE, nullptr);
     g_object_set(audioSink, "sync", FALSE, nullptr);
-    // A video frame needs the video branch only: audio is neither decoded nor sunk.
-    int flags = streams == Streams::VideoOnly ? kPlayFlagVideo : kPlayFlagVideo | kPlayFlagAudio;
-    g_object_set(mPlaybin, "uri", uri, "flags", flags, "video-sink", videoSink, "audio-sink", audioSink, nullptr);
+    g_object_set(mPlaybin, "uri", uri, "flags", kPlayFlagVideo | kPlayFlagAudio, "video-sink", videoSink, "audio-sink",
+                 audioSink, nullptr);
     g_free(uri);
     return waitPaused(path);
 }
@@ -130,36 +135,6 @@ void MediaFile::takeTags(const GstTagList* tags) {
         }
         if (mCover) break;  // a real picture beats a preview
     }
-}
-
-int MediaFile::videoStreams() const {
-    gint n = 0;
-    g_object_get(mPlaybin, "n-video", &n, nullptr);
-    return n;
-}
-
-void MediaFile::seek(int64_t positionMs) {
-    gint64 duration = -1;
-    if (!gst_element_query_duration(mPlaybin, GST_FORMAT_TIME, &duration) || duration <= 0) return;
-    gint64 target = positionMs > 0 ? positionMs * GST_MSECOND : duration / 10;
-    if (target >= duration) target = duration - duration / 10;
-    if (target <= 0) return;
-    // A position asked for is met exactly; "a tenth into the video" is the key frame at or
-    // before it, which decodes without the frames between.
-    int how = positionMs > 0 ? GST_SEEK_FLAG_ACCURATE : GST_SEEK_FLAG_KEY_UNIT | GST_SEEK_FLAG_SNAP_BEFORE;
-    if (!gst_element_seek_simple(mPlaybin, GST_FORMAT_TIME, static_cast<GstSeekFlags>(GST_SEEK_FLAG_FLUSH | how),
-                                 target))
-        return;  // not seekable: the first frame stays
-    gst_element_get_state(mPlaybin, nullptr, nullptr, kOpenTimeout);
-}
-
-GstSample* MediaFile::frame() const {
-    GstCaps* caps = gst_caps_new_simple("video/x-raw", "format", G_TYPE_STRING, "RGB", "pixel-aspect-ratio",
-                                        GST_TYPE_FRACTION, 1, 1, nullptr);
-    GstSample* sample = nullptr;
-    g_signal_emit_by_name(mPlaybin, "convert-sample", caps, &sample);
-    gst_caps_unref(caps);
-    return sample;
 }
 
 }  // namespace tmb

@@ -1,5 +1,5 @@
 // A media file opened with GStreamer's playbin into fake sinks and paused on its first
-// frame: what the video and cover functions read from.
+// frame: where the cover function finds the tags.
 #pragma once
 
 #include <gst/gst.h>
@@ -8,6 +8,10 @@
 
 namespace tmb {
 
+// GStreamer initialised (once per process) and the file: URI of path in *uri (g_free
+// it); TMB_OK or an error code after saying why.
+int32_t sourceUri(const char* path, gchar** uri);
+
 class MediaFile {
 public:
     MediaFile() = default;
@@ -15,16 +19,8 @@ public:
     MediaFile(const MediaFile&) = delete;
     MediaFile& operator=(const MediaFile&) = delete;
 
-    enum class Streams { VideoOnly, VideoAndAudio };
     // Builds the pipeline and waits (bounded) until it is paused; TMB_OK or an error code.
-    // Tags of audio streams (covers) need VideoAndAudio.
-    int32_t open(const char* path, Streams streams);
-    int videoStreams() const;
-    // Moves to positionMs (clamped to the length; 0 = the key frame at or before a tenth
-    // into the file, when the length is known).
-    void seek(int64_t positionMs);
-    // The shown frame as packed RGB with square pixels; null when there is none.
-    GstSample* frame() const;
+    int32_t open(const char* path);
     // The best picture found in the tags (front cover first); null when none. Owned here.
     GstSample* cover() const { return mCover; }
 

@@ -2,8 +2,8 @@
 
 #include "thumbnail_create.h"
 #include "tmb_files.h"
-#include "tmb_media.h"
 #include "tmb_report.h"
+#include "tmb_video_frame.h"
 
 extern "C" int32_t tmb_get_video_thumbnail(const char* path, const char* outpath, int32_t i32_pos_ms, int32_t width,
                                            int32_t height) {
@@ -15,21 +15,14 @@ extern "C" int32_t tmb_get_video_thumbnail(const char* path, const char* outpath
     int32_t rc = tmb::checkRequest(path, outpath, &format);
     if (rc != TMB_OK) return rc;
 
-    tmb::MediaFile media;
-    if ((rc = media.open(path, tmb::MediaFile::Streams::VideoOnly)) != TMB_OK) return rc;
-    if (media.videoStreams() == 0) {
-        tmb::report("%s has no video stream", path);
-        return TMB_ERR_NO_IMAGE;
-    }
-    media.seek(i32_pos_ms);
-    GstSample* sample = media.frame();
+    GstSample* sample = nullptr;
+    if ((rc = tmb::grabVideoFrame(path, i32_pos_ms, width, height, &sample)) != TMB_OK) return rc;
     GstVideoInfo info;
     GstVideoFrame frame;
-    if (!sample || !gst_video_info_from_caps(&info, gst_sample_get_caps(sample)) ||
-        !gst_buffer_get_size(gst_sample_get_buffer(sample)) ||
+    if (!gst_video_info_from_caps(&info, gst_sample_get_caps(sample)) || !gst_sample_get_buffer(sample) ||
         !gst_video_frame_map(&frame, &info, gst_sample_get_buffer(sample), GST_MAP_READ)) {
         tmb::report("%s: no video frame could be decoded", path);
-        if (sample) gst_sample_unref(sample);
+        gst_sample_unref(sample);
         return TMB_ERR_NO_IMAGE;
     }
     GdkPixbuf* image =

@@ -66,23 +66,30 @@ Media makeMedia() {
     for (const char* lang : {"en", "pt"})
         kavo_test::writeFile(dir + "/" + lang + ".srt",
                              std::string("1\n00:00:00,500 --> 00:00:04,500\nsubtitle ") + lang + "\n\n");
+    const std::string subtitles = "filesrc location=" + dir + "/en.srt ! subparse ! queue ! mux.subtitle_%u " +
+                                  "filesrc location=" + dir + "/pt.srt ! subparse ! queue ! mux.subtitle_%u ";
     m.subtitled = make(dir, "subtitled.mkv", &m.error,
                        "videotestsrc num-buffers=50 ! video/x-raw,width=160,height=120,framerate=10/1 ! vp8enc "
                        "deadline=1 ! queue ! mux. audiotestsrc num-buffers=108" +
-                           vorbis + "queue ! mux. filesrc location=" + dir +
-                           "/en.srt ! subparse ! queue ! mux.subtitle_%u filesrc location=" + dir +
-                           "/pt.srt ! subparse ! queue ! mux.subtitle_%u matroskamux name=mux");
+                           vorbis + "queue ! mux. " + subtitles + "matroskamux name=mux");
     const std::string h264 =
         "videotestsrc num-buffers=200 ! video/x-raw,width=160,height=120,framerate=10/1 ! videoconvert "
         "! video/x-raw,format=I420 ! x264enc speed-preset=ultrafast key-int-max=10 ! h264parse ! queue ! mux. ";
     const std::string mp3 = " ! audio/x-raw,rate=22050,channels=1 ! lamemp3enc ! mpegaudioparse ! queue ! mux. ";
     m.ts = make(dir, "clip.ts", &m.error, h264 + tone + "440" + mp3 + tone + "880" + mp3 + "mpegtsmux name=mux");
     m.mp4 = make(dir, "clip.mp4", &m.error, h264 + tone + "440" + mp3 + tone + "880" + mp3 + "mp4mux name=mux");
+    m.subtitledMp4 =
+        make(dir, "subtitled.mp4", &m.error,
+             "videotestsrc num-buffers=50 ! video/x-raw,width=160,height=120,framerate=10/1 ! videoconvert "
+             "! video/x-raw,format=I420 ! x264enc speed-preset=ultrafast key-int-max=10 ! h264parse ! "
+             "queue ! mux. audiotestsrc num-buffers=108" +
+                 mp3 + subtitles + "mp4mux name=mux");
     m.ogg = make(dir, "clip.ogg", &m.error,
                  "videotestsrc num-buffers=200 ! video/x-raw,width=160,height=120,framerate=10/1 ! theoraenc ! queue "
                  "! mux. " +
                      tone + "440" + vorbis + "queue ! mux. " + tone + "880" + vorbis + "queue ! mux. oggmux name=mux");
     m.audioOgg = make(dir, "audio.ogg", &m.error, tone + "440" + vorbis + "oggmux");
+    m.mp3 = make(dir, "tone.mp3", &m.error, tone + "440 ! audio/x-raw,rate=22050,channels=1 ! lamemp3enc");
     m.voc = make(dir, "tone.voc", &m.error,
                  "audiotestsrc num-buffers=16 ! audio/x-raw,format=S16LE,rate=8000,channels=1 ! avmux_voc");
     return m;

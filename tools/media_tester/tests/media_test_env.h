@@ -8,16 +8,18 @@
 namespace media_test {
 
 struct Media {
-    std::string clip;       // 20 s: VP8 video, Vorbis 440 Hz "eng" and 880 Hz "por"
-    std::string audioOnly;  // 20 s: one Vorbis track
-    std::string shortClip;  // 2 s: video and audio, for end of stream
-    std::string voc;        // 2 s: Creative Voice, demuxed by libav's avdemux_voc
-    std::string subtitled;  // 5 s: video, audio and two SRT subtitle tracks
+    std::string clip;          // 20 s: VP8 video, Vorbis 440 Hz "eng" and 880 Hz "por"
+    std::string audioOnly;     // 20 s: one Vorbis track
+    std::string shortClip;     // 2 s: video and audio, for end of stream
+    std::string voc;           // 2 s: Creative Voice, demuxed by libav's avdemux_voc
+    std::string subtitled;     // 5 s: video, audio and two SRT subtitle tracks
+    std::string subtitledMp4;  // 5 s: MP4 with H.264, MP3 and two timed-text subtitle tracks
     // 20 s each, the TV's other containers, with the clip's tones on two audio tracks:
     std::string ts;        // MPEG transport stream: H.264, MP3 440 Hz and 880 Hz
     std::string mp4;       // MP4: H.264, MP3 440 Hz and 880 Hz
     std::string ogg;       // Ogg: Theora, Vorbis 440 Hz and 880 Hz
     std::string audioOgg;  // 20 s: Ogg with one Vorbis track
+    std::string mp3;       // 20 s: a bare MP3 stream, no container (no demuxer at all)
     std::string error;     // why a file could not be made, "" when all were
 };
 // Makes the media (once per build tree; later calls reuse the files) and returns their

@@ -93,17 +93,43 @@ INSTANTIATE_TEST_SUITE_P(MediaTester, Container,
                              return std::string(info.param.name);
                          });
 
-// Audio alone in one of those containers is audio-only media: x2 steps the audio.
-TEST(MediaTesterPlayback, AudioOnlyOggUsesTheAudioStepMethod) {
+// Audio alone is audio-only media, in one of those containers or bare (an MP3 stream has no
+// demuxer; playbin's own counts stand in): every rate steps the audio, none runs the
+// video step thread.
+struct AudioOnlyCase {
+    const char* name;
+    std::string Media::*uri;
+    const char* demuxer;  // type name reported by the element watch, null when none
+    const char* rate;
+};
+
+void PrintTo(const AudioOnlyCase& c, std::ostream* os) { *os << c.name; }
+
+class AudioOnly : public ::testing::TestWithParam<AudioOnlyCase> {};
+
+TEST_P(AudioOnly, UsesTheAudioStepMethod) {
+    const AudioOnlyCase& c = GetParam();
     Tester t;
-    ASSERT_TRUE(t.play(media().audioOgg));
-    EXPECT_NE(t.out().find("got avdemux name:GstQlxavdemuxOgg"), std::string::npos) << t.out();
+    ASSERT_TRUE(t.play(media().*c.uri));
+    if (c.demuxer)
+        EXPECT_NE(t.out().find(std::string("got avdemux name:") + c.demuxer), std::string::npos) << t.out();
+    else
+        EXPECT_EQ(t.out().find("got avdemux name:"), std::string::npos) << t.out();
     EXPECT_NE(t.out().find("0 video stream(s), 1 audio stream(s), 0 text stream(s)"), std::string::npos) << t.out();
-    t.send("x2");
+    EXPECT_NE(t.out().find("Currently playing video stream -1, audio stream 0 and subtitle stream -1"),
+              std::string::npos)
+        << t.out();
+    t.send(c.rate);
     ASSERT_TRUE(t.waitOut("Duration: ["));
     EXPECT_EQ(t.sinceSend().find("movie_step_play_thread"), std::string::npos) << t.sinceSend();
+    EXPECT_EQ(t.sinceSend().find("Set mute"), std::string::npos) << t.sinceSend();
     EXPECT_TRUE(t.quit());
 }
+
+INSTANTIATE_TEST_SUITE_P(MediaTester, AudioOnly,
+                         ::testing::Values(AudioOnlyCase{"Ogg", &Media::audioOgg, "GstQlxavdemuxOgg", "x2"},
+                                           AudioOnlyCase{"BareMp3", &Media::mp3, nullptr, "x-2"}),
+                         [](const ::testing::TestParamInfo<AudioOnlyCase>& info) { return info.param.name; });
 
 // One second of the first audio track (440 Hz), then "c1" and the second one (880 Hz).
 void switchesAudibly(Tester& t) {
@@ -136,9 +162,18 @@ void switchesAudibly(Tester& t) {
     ASSERT_TRUE(t.waitOut("no_audio:2, cur_audio:1"));
 }
 
-TEST(MediaTesterPlayback, SubtitleTrackSwitch) {
+struct SubtitleCase {
+    const char* name;
+    std::string Media::*uri;
+};
+
+void PrintTo(const SubtitleCase& c, std::ostream* os) { *os << c.name; }
+
+class Subtitles : public ::testing::TestWithParam<SubtitleCase> {};
+
+TEST_P(Subtitles, TrackSwitch) {
     Tester t;
-    ASSERT_TRUE(t.play(media().subtitled));
+    ASSERT_TRUE(t.play(media().*GetParam().uri));
     ASSERT_TRUE(t.waitOut("Currently playing video stream 0, audio stream 0 and subtitle stream 0"));
     EXPECT_NE(t.out().find("1 video stream(s), 1 audio stream(s), 2 text stream(s)"), std::string::npos);
     t.send("t1");
@@ -152,14 +187,19 @@ TEST(MediaTesterPlayback, SubtitleTrackSwitch) {
     EXPECT_TRUE(t.quit());
 }
 
-// Debian's libav demuxers match "avdemux" too but lack the properties: reads give 0,
-// writes are skipped, and GLib has nothing to complain about.
+INSTANTIATE_TEST_SUITE_P(MediaTester, Subtitles,
+                         ::testing::Values(SubtitleCase{"Matroska", &Media::subtitled},
+                                           SubtitleCase{"Mp4", &Media::subtitledMp4}),
+                         [](const ::testing::TestParamInfo<SubtitleCase>& info) { return info.param.name; });
+
+// Debian's libav demuxers match "avdemux" too but lack the properties: playbin's own
+// counts stand in, writes never reach the demuxer, and GLib has nothing to complain about.
 TEST(MediaTesterPlayback, DemuxerWithoutStreamPropertiesIsHarmless) {
     Tester t;
     ASSERT_TRUE(t.play(media().voc));
-    ASSERT_TRUE(t.waitOut("Currently playing video stream 0, audio stream 0 and subtitle stream 0"));
+    ASSERT_TRUE(t.waitOut("Currently playing video stream -1, audio stream 0 and subtitle stream -1"));
     EXPECT_NE(t.out().find("got avdemux name:avdemux_voc"), std::string::npos);
-    EXPECT_NE(t.out().find("0 video stream(s), 0 audio stream(s), 0 text stream(s)"), std::string::npos);
+    EXPECT_NE(t.out().find("0 video stream(s), 1 audio stream(s), 0 text stream(s)"), std::string::npos);
     for (const char* line : {"g", "c1", "t1"}) t.send(line);
     ASSERT_TRUE(t.waitOut("*** Set subtitle track:[1] ***"));
     EXPECT_TRUE(t.quit());
@@ -330,6 +370,34 @@ TEST(MediaTesterPlayback, DualDecoderAlternates) {
     ASSERT_TRUE(t.waitOut("Alter Requirment"));  // both playing now
     EXPECT_TRUE(t.quit());
     EXPECT_EQ(count(t.sinceSend(), "Fun:[handle_keyboard] Line:[1118]. state:[NULL]"), 2u);
+}
+
+// Each slot's stream commands reach the demuxer of its own pipeline, whichever of the two
+// was built last.
+TEST(MediaTesterPlayback, DualDecoderStreamsPerSlot) {
+    Tester t;
+    t.send(media().clip + " " + media().audioOnly);
+    ASSERT_TRUE(t.waitMenu());
+    t.send("b");
+    ASSERT_TRUE(t.waitOut("1 video stream(s), 2 audio stream(s), 0 text stream(s)"));
+    ASSERT_TRUE(t.waitOut("0 video stream(s), 1 audio stream(s), 0 text stream(s)"));
+    ASSERT_TRUE(t.waitMenu());
+    for (const char* slot : {"0", "1", "0"}) {
+        t.send(slot);
+        t.send("g");
+        ASSERT_TRUE(t.waitOut("cur_subtitle:"));
+        EXPECT_NE(t.sinceSend().find(slot[0] == '0' ? "no_audio:2, cur_audio:0" : "no_audio:1, cur_audio:0"),
+                  std::string::npos)
+            << "slot " << slot << ": " << t.sinceSend();
+    }
+    // A switch on slot 1 (one track: index 1 is refused) leaves slot 0's choice alone.
+    t.send("1");
+    t.send("c1");
+    t.send("0");
+    t.send("g");
+    ASSERT_TRUE(t.waitOut("cur_subtitle:"));
+    EXPECT_NE(t.sinceSend().find("no_audio:2, cur_audio:0"), std::string::npos) << t.sinceSend();
+    EXPECT_TRUE(t.quit());
 }
 
 }  // namespace
