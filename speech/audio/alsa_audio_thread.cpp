@@ -133,6 +133,12 @@ int ALSAAudioThread::device_flush() {
         TTS_LOG(4, TTS_TAG_AUDIO_ALSA, "Got error [%d] %s\n", (int)n, snd_strerror((int)n));
     else
         TTS_LOG(4, TTS_TAG_AUDIO_ALSA, "Fading %d...\n", (int)n);
+    // A burst shorter than the start threshold (a whole buffer) has not started the device. A
+    // card starts it on drain; a plugin device need not, and would drop the burst unheard.
+    if (snd_pcm_state(pcm()) == SND_PCM_STATE_PREPARED) {
+        int started = snd_pcm_start(pcm());
+        if (started < 0) TTS_LOG(2, TTS_TAG_AUDIO_ALSA, "snd_pcm_start (%s)", snd_strerror(started));
+    }
     int err = snd_pcm_drain(pcm());
     if (err < 0) TTS_LOG(2, TTS_TAG_AUDIO_ALSA, "snd_pcm_drain (%s)", snd_strerror(err));
     return err;

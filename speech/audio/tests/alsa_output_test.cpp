@@ -2,6 +2,7 @@
 // the device receives (48 kHz stereo, delay line, fade), device faults and ducking.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdlib>
@@ -167,6 +168,23 @@ TEST_P(AlsaOutputModes, BurstReachesTheDeviceAt48kStereoBehindTheDelayLineAndFad
 }
 
 INSTANTIATE_TEST_SUITE_P(ReadWriteAndMmap, AlsaOutputModes, ::testing::Values(0, 1));
+
+// A burst shorter than the device's start threshold (a whole 64 ms buffer), like the first
+// block of a sentence the engine is still warming up for: it is started, not drained unheard.
+TEST_F(AlsaOutputTest, ShortBurstIsStartedBeforeItIsDrained) {
+    start();
+    audio->queueAudio(id(1), ramp(160, 0));  // 10 ms of speech: 480 frames at 48 kHz
+    audio->queueAudioFinish(id(1));
+    ASSERT_TRUE(kavo_test::waitFor([&] { return listener.count() == 2; }, 10s));
+    ASSERT_TRUE(kavo_test::waitFor([&] { return lastEvent() == "close"; }, 10s));
+    auto events = kavo_alsa_test::readEvents(dir.file("events.log"));
+    auto at = [&](const char* what) {  // index of the first such event, or the count
+        return std::find_if(events.begin(), events.end(), [&](const auto& e) { return e.what == what; }) -
+               events.begin();
+    };
+    ASSERT_LT(at("drain"), (long)events.size());
+    EXPECT_LT(at("start"), at("drain")) << kavo_test::readFile(dir.file("events.log"));
+}
 
 TEST(FadeTable, SShapedWithTheListedRows) {
     const std::pair<int, double> rows[] = {{0, 0.0},     {20, 0.0001},  {60, 0.0141},  {100, 0.1939}, {122, 0.4318},
