@@ -179,17 +179,21 @@ std::vector<std::string> playerEnv(const std::string& alsaConf, const std::strin
     // sanitizer build of media_tester never loads every installed plugin into itself (their
     // libraries' own faults would end it under TSan).
     std::string registry = "GST_REGISTRY=" + kavo_test::buildDir() + "/media_tester-registry.bin";
-#ifdef MEDIA_TEST_FOREIGN_HOST_TOOLS
-    // The build machine's tools list plugins of another architecture: the players (never
-    // sanitized in a cross build) write their own registry.
-    return {alsa, registry};
-#endif
     static const bool primed = [&] {
         kavo_test::ProcessOptions options;
         options.env = {registry};
+#ifdef MEDIA_TEST_FOREIGN_HOST_TOOLS
+        // The build machine's tools list plugins of another architecture: the players (never
+        // sanitized in a cross build) write their own registry. A player that finds none scans
+        // every installed plugin first, which under emulation can outlast a test's start-up
+        // bound, so one player (quitting at the end of its input) writes it beforehand.
+        if (access((kavo_test::buildDir() + "/media_tester-registry.bin").c_str(), F_OK) == 0) return true;
+        return kavo_test::run({kavo_test::binPath("media_tester")}, "", 300s, options).exitCode == 0;
+#else
         return kavo_test::run({"/usr/bin/gst-inspect-1.0", "playbin"}, "", 300s, options).exitCode == 0;
+#endif
     }();
-    if (!primed) fprintf(stderr, "gst-inspect-1.0 could not build the plugin registry\n");
+    if (!primed) fprintf(stderr, "media tests: the plugin registry could not be built beforehand\n");
     return {alsa, registry};
 }
 
