@@ -1,5 +1,5 @@
 // Binder round trips against raw Unix-socket ping-pong of the same sizes, measured in the
-// same run: GET_STATE (small parcel) and GET_APP_LIST (7960-byte list), plus one-way
+// same run, apart and in alternating pairs: GET_STATE (small parcel) and GET_APP_LIST (7960-byte list), plus one-way
 // notification throughput. The serving side is this program re-run with --serve.
 #include <fcntl.h>
 #include <sched.h>
@@ -7,6 +7,8 @@
 #include <sys/un.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <chrono>
 #include <climits>
 #include <cstdio>
 #include <cstring>
@@ -112,25 +114,81 @@ int serve(const std::string& rawPath) {
     return 0;
 }
 
-void rawPingPong(benchmark::State& state, uint32_t replySize) {
-    const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
-    sockaddr_un addr{};
-    addr.sun_family = AF_UNIX;
-    std::snprintf(addr.sun_path, sizeof addr.sun_path, "%s", gRawPath.c_str());
-    if (::connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0) {
-        state.SkipWithError("raw server not reachable");
-        return;
-    }
-    uint8_t request[RAW_REQUEST] = {};
-    std::memcpy(request, &replySize, sizeof replySize);
-    std::vector<uint8_t> reply(replySize);
-    for (auto _ : state) {
-        if (!writeAll(fd, request, sizeof request) || !readAll(fd, reply.data(), reply.size())) {
-            state.SkipWithError("raw ping-pong failed");
-            break;
+// A connection to the raw server asking for replies of one size.
+class RawClient {
+public:
+    explicit RawClient(uint32_t replySize) : mReply(replySize) {
+        std::memcpy(mRequest, &replySize, sizeof replySize);
+        mFd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+        sockaddr_un addr{};
+        addr.sun_family = AF_UNIX;
+        std::snprintf(addr.sun_path, sizeof addr.sun_path, "%s", gRawPath.c_str());
+        if (::connect(mFd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0) {
+            ::close(mFd);
+            mFd = -1;
         }
     }
-    ::close(fd);
+    ~RawClient() {
+        if (mFd >= 0) ::close(mFd);
+    }
+    bool connected() const { return mFd >= 0; }
+    bool roundTrip() { return writeAll(mFd, mRequest, sizeof mRequest) && readAll(mFd, mReply.data(), mReply.size()); }
+
+private:
+    int mFd = -1;
+    uint8_t mRequest[RAW_REQUEST] = {};
+    std::vector<uint8_t> mReply;
+};
+
+void rawPingPong(benchmark::State& state, uint32_t replySize) {
+    RawClient raw(replySize);
+    if (!raw.connected()) return state.SkipWithError("raw server not reachable");
+    for (auto _ : state) {
+        if (!raw.roundTrip()) return state.SkipWithError("raw ping-pong failed");
+    }
+}
+
+// Raw and binder round trips in alternating blocks, each pair timed back to back (which goes
+// first alternates too). The host's speed swings over seconds, far slower than a block, so
+// each pair compares like with like; separate benchmarks minutes apart do not. Reports the
+// median of the per-pair ratios.
+constexpr int PAIR_BLOCK = 50;
+
+template <typename Call>
+void pairedRatio(benchmark::State& state, uint32_t rawReplySize, Call binderCall) {
+    RawClient raw(rawReplySize);
+    if (!raw.connected()) return state.SkipWithError("raw server not reachable");
+    using Clock = std::chrono::steady_clock;
+    std::vector<double> ratios, rawUs, binderUs;
+    bool binderFirst = false;
+    for (auto _ : state) {
+        Clock::duration rawTime{}, binderTime{};
+        for (int half = 0; half < 2; ++half) {
+            const Clock::time_point start = Clock::now();
+            if ((half == 0) == binderFirst) {
+                for (int i = 0; i < PAIR_BLOCK; ++i) binderCall();
+                binderTime = Clock::now() - start;
+            } else {
+                for (int i = 0; i < PAIR_BLOCK; ++i) {
+                    if (!raw.roundTrip()) return state.SkipWithError("raw ping-pong failed");
+                }
+                rawTime = Clock::now() - start;
+            }
+        }
+        binderFirst = !binderFirst;
+        ratios.push_back(std::chrono::duration<double>(binderTime) / std::chrono::duration<double>(rawTime));
+        rawUs.push_back(std::chrono::duration<double, std::micro>(rawTime).count() / PAIR_BLOCK);
+        binderUs.push_back(std::chrono::duration<double, std::micro>(binderTime).count() / PAIR_BLOCK);
+    }
+    const auto median = [](std::vector<double>& v) {
+        std::sort(v.begin(), v.end());
+        return v[v.size() / 2];
+    };
+    state.counters["raw_us"] = median(rawUs);
+    state.counters["binder_us"] = median(binderUs);
+    state.counters["ratio_median"] = median(ratios);
+    state.counters["ratio_p10"] = ratios[ratios.size() / 10];
+    state.counters["ratio_p90"] = ratios[ratios.size() * 9 / 10];
 }
 
 sp<IGingaServer> server() {
@@ -158,6 +216,23 @@ void BM_Binder_GetAppList(benchmark::State& state) {
     }
 }
 
+void BM_Paired_GetState(benchmark::State& state) {
+    const sp<IGingaServer> s = server();
+    if (s == nullptr) return state.SkipWithError("BenchGinga not found");
+    pairedRatio(state, SMALL_REPLY, [&s] { benchmark::DoNotOptimize(s->c_ginga_get_state()); });
+}
+
+void BM_Paired_GetAppList(benchmark::State& state) {
+    const sp<IGingaServer> s = server();
+    if (s == nullptr) return state.SkipWithError("BenchGinga not found");
+    GINGA_APP_INFO_T apps[GINGA_APP_LIST_MAX];
+    pairedRatio(state, LIST_REPLY, [&s, &apps] {
+        GINGA_APP_INFO_T* list = apps;
+        UINT32 count = 0;
+        benchmark::DoNotOptimize(s->c_ginga_get_app_list(&count, &list));
+    });
+}
+
 void BM_Binder_OneWayNotify(benchmark::State& state) {
     const sp<IGingaCallBack> cb =
         IGingaCallBack::asInterface(defaultServiceManager()->getService(String16("BenchCallBack")));
@@ -174,6 +249,9 @@ BENCHMARK(BM_Raw_Small)->UseRealTime()->Repetitions(5)->ReportAggregatesOnly(tru
 BENCHMARK(BM_Binder_GetState)->UseRealTime()->Repetitions(5)->ReportAggregatesOnly(true);
 BENCHMARK(BM_Raw_AppListSize)->UseRealTime()->Repetitions(5)->ReportAggregatesOnly(true);
 BENCHMARK(BM_Binder_GetAppList)->UseRealTime()->Repetitions(5)->ReportAggregatesOnly(true);
+// 200 pairs of 50 + 50 calls each.
+BENCHMARK(BM_Paired_GetState)->Iterations(200)->UseRealTime();
+BENCHMARK(BM_Paired_GetAppList)->Iterations(200)->UseRealTime();
 BENCHMARK(BM_Binder_OneWayNotify)->UseRealTime()->Repetitions(5)->ReportAggregatesOnly(true);
 
 // Prints each binder figure as a ratio of the raw figure measured in the same run.

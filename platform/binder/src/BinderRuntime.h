@@ -194,6 +194,10 @@ private:
     // Under box.lock: empties the outbox; returns the objects its messages carried, for
     // unpin() once the lock is released (letting go may destroy an object).
     std::vector<uint64_t> dropPending(Outbox& box, const std::shared_ptr<ControlConnection>& conn);
+    // The peer hung up a request socket: what waits on it is let go and it leaves the watch
+    // (a hung-up socket reports ready for ever, whatever it is watched for). The thread that
+    // owns it finds it dead on its next call.
+    void forgetChannel(const std::shared_ptr<ControlConnection>& conn, const std::shared_ptr<Channel>& channel);
     void peerDied(const std::shared_ptr<ControlConnection>& conn);
 
     std::mutex mLock;  // nodes, proxies, controls, endpoint, incoming

@@ -334,8 +334,11 @@ status_t BinderRuntime::transact(BpBinder* proxy, const std::shared_ptr<ControlC
     std::deque<Queued> earlier;
     {
         std::lock_guard<std::mutex> g(channel->out.lock);
-        earlier.swap(channel->out.pending);
-        watchOutbox(channel->out, conn, channel, false);
+        // Checked first: swapping even an empty queue costs an allocation per call.
+        if (!channel->out.pending.empty()) {
+            earlier.swap(channel->out.pending);
+            watchOutbox(channel->out, conn, channel, false);
+        }
     }
     for (size_t i = 0; i < earlier.size(); ++i) {
         conn->queued -= std::min(conn->queued.load(), earlier[i].bytes.size());

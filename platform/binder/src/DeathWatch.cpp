@@ -81,6 +81,25 @@ void BinderRuntime::flushOutbox(Outbox& box, const std::shared_ptr<ControlConnec
     unpin(lost);
 }
 
+void BinderRuntime::forgetChannel(const std::shared_ptr<ControlConnection>& conn,
+                                  const std::shared_ptr<Channel>& channel) {
+    std::vector<uint64_t> lost;
+    {
+        std::lock_guard<std::mutex> g(channel->out.lock);
+        lost = dropPending(channel->out, conn);
+        if (channel->out.registered) {
+            ::epoll_ctl(mWatchEpoll, EPOLL_CTL_DEL, channel->out.fd, nullptr);
+            channel->out.registered = false;
+            channel->out.watching = false;
+        }
+    }
+    {
+        std::lock_guard<std::mutex> g(mWatchLock);
+        mWatched.erase(channel.get());
+    }
+    unpin(lost);
+}
+
 void BinderRuntime::watchLoop() {
     for (;;) {
         epoll_event events[16];
@@ -99,7 +118,12 @@ void BinderRuntime::watchLoop() {
             }
             if (conn == nullptr) continue;
             if (isChannel) {
-                if (channel != nullptr) flushOutbox(channel->out, conn, channel);
+                if (channel == nullptr) continue;
+                if (events[i].events & (EPOLLHUP | EPOLLERR)) {
+                    forgetChannel(conn, channel);
+                } else {
+                    flushOutbox(channel->out, conn, channel);
+                }
             } else if (events[i].events & (EPOLLIN | EPOLLRDHUP | EPOLLHUP | EPOLLERR)) {
                 peerDied(conn);
             } else {

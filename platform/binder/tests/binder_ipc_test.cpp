@@ -2,6 +2,7 @@
 // processes, this test process as the client.
 #include <signal.h>
 #include <sys/stat.h>
+#include <time.h>
 
 #include <atomic>
 #include <chrono>
@@ -315,6 +316,44 @@ TEST_F(BinderIpc, CallInProgressFailsWhenThePeerDies) {
     victim->signal(SIGKILL);
     ASSERT_EQ(call.wait_for(5s), std::future_status::ready);
     EXPECT_EQ(call.get(), DEAD_OBJECT);
+}
+
+TEST_F(BinderIpc, PeerThatDiesAfterACallLeavesTheCallerIdle) {
+    std::unique_ptr<Process> victim(startPeer("answered"));
+    const sp<IBinder> svc = service("answered");
+    ASSERT_NE(svc, nullptr);
+    const sp<Obituary> obit = new Obituary;
+    ASSERT_EQ(svc->linkToDeath(obit, nullptr, 0), NO_ERROR);
+    // A one-way call that finds the socket full leaves this thread's request socket with the
+    // death watch; the synchronous call after it empties the queue.
+    std::thread([&] {
+        std::vector<uint8_t> blob(256 * 1024, 7);
+        for (int i = 0; i < 8; ++i) {
+            Parcel big;
+            big.write(blob.data(), blob.size());
+            svc->transact(peer::COUNT_ONEWAY, big, nullptr, IBinder::FLAG_ONEWAY);
+        }
+        Parcel data, reply;
+        data.writeInt32(1);
+        data.writeCString("x");
+        EXPECT_EQ(svc->transact(peer::ECHO, data, &reply), NO_ERROR);
+        victim->signal(SIGKILL);
+        // This thread lives on (its request socket too) while the process is watched.
+        EXPECT_TRUE(waitFor([&] { return obit->mCount.load() == 1; }, 5s));
+        const auto cpu = [] {
+            timespec t{};
+            clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+            return std::chrono::seconds(t.tv_sec) + std::chrono::nanoseconds(t.tv_nsec);
+        };
+        const auto cpuBefore = cpu();
+        const auto wallBefore = std::chrono::steady_clock::now();
+        std::this_thread::sleep_for(500ms);  // the measured interval, not a wait for an event
+        const auto cpuUsed = cpu() - cpuBefore;
+        const auto wall = std::chrono::steady_clock::now() - wallBefore;
+        // A thread polling the dead socket would use most of the interval.
+        EXPECT_LT(cpuUsed, wall / 10) << std::chrono::duration_cast<std::chrono::milliseconds>(cpuUsed).count()
+                                      << " ms of CPU in an idle interval";
+    }).join();
 }
 
 TEST_F(BinderIpc, SocketFolderIsPrivate) {
