@@ -54,6 +54,11 @@ void arm(int epoll, int fd, uint32_t events, uint64_t tag, int op = EPOLL_CTL_MO
 
 struct BinderRuntime::Incoming {
     Link link;
+    // Counts hand-overs between serving threads. The one-shot epoll set already gives the
+    // connection to one thread at a time, and the kernel orders the re-arm before the next
+    // thread's wake-up; this release/acquire pair says the same to the race detector, which
+    // does not see an ordering through EPOLL_CTL_MOD.
+    std::atomic<uint32_t> handoffs{0};
 };
 
 BinderRuntime& BinderRuntime::self() {
@@ -294,6 +299,7 @@ ssize_t BinderRuntime::stayOn(Link& link) {
 
 void BinderRuntime::serve(Incoming* in) {
     // This thread alone holds the connection until it re-arms it.
+    in->handoffs.load(std::memory_order_acquire);
     ssize_t n = readInto(in->link, ReadMode::NOW, 0);
     for (int round = 1;; ++round) {
         if (n == 0 || (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK)) {
@@ -312,6 +318,7 @@ void BinderRuntime::serve(Incoming* in) {
         n = stayOn(in->link);
         if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) break;
     }
+    in->handoffs.fetch_add(1, std::memory_order_release);
     epoll_event ev{};
     ev.events = INCOMING_EVENTS;
     ev.data.ptr = in;

@@ -19,6 +19,12 @@ struct Heard {
         std::lock_guard<std::mutex> lock(mutex);
         return events.size();
     }
+    // Read under the lock too: the next notification may be on its way (the test's own
+    // request to the service in another process orders it, which a race detector cannot see).
+    std::vector<std::pair<unsigned, int>> snapshot() {
+        std::lock_guard<std::mutex> lock(mutex);
+        return events;
+    }
 };
 
 int record(void* user, unsigned type, int value) {
@@ -62,11 +68,11 @@ TEST_F(ClientApiTest, SessionSpeaksTheWireFormatsAndHearsItsNotificationsInOrder
     EXPECT_TRUE(service->waitForOutput("command slot 0 2 1", 5s));
     ASSERT_TRUE(waitFor([&] { return heard.count() == 5; }, 5s));
     std::vector<std::pair<unsigned, int>> expected{{0, 7}, {1, 7}, {0, 8}, {1, 8}, {2, 9}};
-    EXPECT_EQ(heard.events, expected);
+    EXPECT_EQ(heard.snapshot(), expected);
 
     service->write("notify 0 2130706433 305419896\n");  // a code the service's menu sends
     ASSERT_TRUE(waitFor([&] { return heard.count() == 6; }, 5s));
-    EXPECT_EQ(heard.events.back(), std::make_pair(0x7F000001u, 0x12345678));
+    EXPECT_EQ(heard.snapshot().back(), std::make_pair(0x7F000001u, 0x12345678));
 
     EXPECT_EQ(qtts_destroy(h), 0);
     EXPECT_TRUE(service->waitForOutput("close slot 0", 5s));
