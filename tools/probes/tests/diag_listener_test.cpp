@@ -25,6 +25,15 @@ std::string report(pid_t pid, long code) {
            std::to_string(pid) + ",ERRCode=" + std::to_string(code) + "]";
 }
 
+// The reports a listener printed. Its main thread prints its last line while the callback
+// thread may be between the two prints of a report, so that line is taken out first.
+std::string reportsIn(Process& listener) {
+    std::string out = listener.output();
+    const size_t end = out.find(kMainEnd);
+    if (end != std::string::npos) out.erase(end, sizeof kMainEnd - 1);
+    return out;
+}
+
 class DiagListener : public ::testing::Test {
 protected:
     void TearDown() override {
@@ -70,10 +79,10 @@ TEST_F(DiagListener, OwnCodesComeBackToTheLookedUpListenerAndAreLogged) {
     auto listener = startListener(true);
     ASSERT_TRUE(listener->waitForOutput(kMainEnd, 15s)) << listener->output() << listener->errorOutput();
     const pid_t pid = listener->pid();
-    ASSERT_TRUE(waitFor([&] { return listener->output().find(report(pid, 2000000003)) != std::string::npos; }, 10s))
+    ASSERT_TRUE(waitFor([&] { return reportsIn(*listener).find(report(pid, 2000000003)) != std::string::npos; }, 10s))
         << listener->output();
 
-    const std::string out = listener->output();
+    const std::string out = reportsIn(*listener);
     // The platform ran the entry once, before main.
     EXPECT_EQ(out.find("--------resist_error_process_thread start----------\n"), 0u) << out;
     EXPECT_LT(out.find("--------resist_error_process_thread end----------\n"),
@@ -104,10 +113,10 @@ TEST_F(DiagListener, ListenerHearsOtherProcessesAndOtherNotifications) {
     ASSERT_TRUE(other->waitForOutput(kMainEnd, 15s)) << other->errorOutput();
     ASSERT_TRUE(listener->waitForOutput(kMainEnd, 15s));
     ASSERT_TRUE(
-        waitFor([&] { return listener->output().find(report(other->pid(), 2000000003)) != std::string::npos; }, 10s))
+        waitFor([&] { return reportsIn(*listener).find(report(other->pid(), 2000000003)) != std::string::npos; }, 10s))
         << listener->output();
-    EXPECT_NE(listener->output().find(report(other->pid(), 2000000001)), std::string::npos);
-    EXPECT_NE(listener->output().find(report(other->pid(), 2000000002)), std::string::npos);
+    EXPECT_NE(reportsIn(*listener).find(report(other->pid(), 2000000001)), std::string::npos);
+    EXPECT_NE(reportsIn(*listener).find(report(other->pid(), 2000000002)), std::string::npos);
     // Without the entry the second program does not listen.
     EXPECT_EQ(other->output().find(kCallback), std::string::npos) << other->output();
 
