@@ -170,7 +170,7 @@ TEST(AdkPsip, AStoppedModulatorNeitherHangsTheHarnessNorChangesItsStream) {
     TempDir dir("psip");
     ModulatorDaemon daemon(dir, 14);
     ASSERT_TRUE(daemon.ready());
-    daemon.process().signal(SIGSTOP);
+    ASSERT_TRUE(daemon.process().stop());
     auto start = std::chrono::steady_clock::now();
     Session s = runSession(dir, "98\nchange_stream Stream_P10\ntest_sleep 60\n99\n99\n0\n", linkEnv(daemon));
     daemon.process().signal(SIGCONT);

@@ -73,6 +73,10 @@ public:
     bool write(const std::string& text);  // to standard input
     void closeStdin();
     void signal(int sig);
+    // Freezes the child (SIGSTOP) and waits until every one of its threads has stopped: a
+    // signal is taken by one thread, and the others run on until it has. False when the
+    // stop did not complete within the timeout.
+    bool stop(std::chrono::milliseconds timeout = 10s);
 
     std::string output();       // standard output so far
     std::string errorOutput();  // standard error so far

@@ -138,6 +138,17 @@ void Process::signal(int sig) {
     if (mPid > 0 && !mExited) kill(mPid, sig);
 }
 
+bool Process::stop(std::chrono::milliseconds timeout) {
+    if (mPid <= 0 || mExited || kill(mPid, SIGSTOP) != 0) return false;
+    // The parent hears of the stop once the whole thread group has stopped.
+    return waitFor(
+        [this] {
+            siginfo_t info{};
+            return waitid(P_PID, static_cast<id_t>(mPid), &info, WSTOPPED | WNOHANG) == 0 && info.si_pid == mPid;
+        },
+        timeout, 1ms);
+}
+
 std::string Process::output() {
     std::lock_guard<std::mutex> lock(mMutex);
     return mOut;

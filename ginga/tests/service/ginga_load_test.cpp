@@ -148,7 +148,7 @@ TEST(GingaUnderLoad, StoppedClientDelaysNoNotificationForTheClientThatReplacedIt
     auto stopped = sys.startClient();
     ASSERT_TRUE(stopped);
     ASSERT_TRUE(GingaSystem::command(*stopped, "connect", "connect done"));
-    stopped->signal(SIGSTOP);
+    ASSERT_TRUE(stopped->stop());
 
     // A flood of one-way notifications to the stopped client, all in one control session:
     // far more than its socket and queue hold. The engine's thread must never hang on it.

@@ -253,7 +253,7 @@ TEST_F(BinderIpc, ObjectsQueuedForADroppedPeerAreLetGo) {
     std::unique_ptr<Process> sleeper(startPeer("sleeper"));
     const sp<IBinder> svc = service("sleeper");
     ASSERT_NE(svc, nullptr);
-    sleeper->signal(SIGSTOP);
+    ASSERT_TRUE(sleeper->stop());
     const std::vector<uint8_t> pad(4096, 0x5a);
     // About 300 KiB without objects: more than the socket holds, less than the queue's bound...
     for (int i = 0; i < 75; ++i) {

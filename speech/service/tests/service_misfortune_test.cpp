@@ -67,7 +67,7 @@ TEST_F(MisfortuneTest, AStoppedClientDoesNotHoldTheOthersNotifications) {
     auto other = openClient("other");
     stopped->write("say 1 " + kLong + "\n");
     ASSERT_TRUE(stopped->waitForOutput(clientNote(QTTS_NOTE_SAYING, 1), 30s));
-    stopped->signal(SIGSTOP);
+    ASSERT_TRUE(stopped->stop());
     other->write("say 2 Two.\n");
     other->write("say 3 Three.\n");
     EXPECT_TRUE(other->waitForOutput(clientNote(QTTS_NOTE_SAID, 3), 60s)) << other->output();
