@@ -175,6 +175,8 @@ TEST_F(MisfortuneTest, ADepartedClientsSilenceEndsAndSilencesAreBounded) {
         }
         EXPECT_TRUE(speaks(*other, ++mid)) << (killed ? "killed" : "closed") << service.output();
     }
+    // The log comes through a pipe read on a thread of our own: wait for it, then count.
+    EXPECT_TRUE(waitFor([&] { return countOccurrences(service.output(), "cut to 60000 ms") >= 2; }, 10s));
     EXPECT_EQ(countOccurrences(service.output(), "cut to 60000 ms"), 2u) << service.output();
 }
 
