@@ -158,9 +158,7 @@ TEST(AdkPsip, OtherModulatorsAndInvalidNamesDoNotDisturbAHarness) {
     std::string after = harness.output().substr(from);
     EXPECT_NE(after.find("Service Name = Evening 20"), std::string::npos) << after;
     EXPECT_EQ(after.find("TUNER_UNLOCKED"), std::string::npos) << after;
-    EXPECT_TRUE(kavo_test::waitFor([&] { return kavo_test::countOccurrences(mine.process().output(), "ignored") == 5; },
-                                   std::chrono::seconds(20)))
-        << mine.process().output();
+    EXPECT_EQ(mine.process().waitForCount("ignored", 5, std::chrono::seconds(20)), 5u) << mine.process().output();
     EXPECT_EQ(kavo_test::countOccurrences(mine.process().output(), "playing"), 1u);
 }
 

@@ -84,6 +84,12 @@ public:
     // Waits until the output after position `from` holds needle.
     bool waitForOutput(const std::string& needle, std::chrono::milliseconds timeout, size_t from = 0);
     bool waitForError(const std::string& needle, std::chrono::milliseconds timeout);
+    // Output arrives on our reader thread, behind the child's own progress: a count taken at
+    // once can miss lines already written. These wait until standard output (error) holds
+    // needle at least `count` times, the child's output ends, or the timeout passes, and
+    // return how many times it holds it then, so a test can assert the exact number.
+    size_t waitForCount(const std::string& needle, size_t count, std::chrono::milliseconds timeout);
+    size_t waitForErrorCount(const std::string& needle, size_t count, std::chrono::milliseconds timeout);
 
     // Waits for the child to end; true when it did. exitCode(): exit status, or 128+signal.
     bool waitExit(std::chrono::milliseconds timeout);
@@ -93,6 +99,8 @@ public:
 private:
     void readLoop();
     bool reap(bool block);
+    size_t waitForCountIn(const std::string& text, const std::string& needle, size_t count,
+                          std::chrono::milliseconds timeout);
 
     pid_t mPid = -1;
     int mStdin = -1, mStdout = -1, mStderr = -1;

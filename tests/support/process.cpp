@@ -178,6 +178,21 @@ bool Process::waitForError(const std::string& needle, std::chrono::milliseconds 
            mErr.find(needle) != std::string::npos;
 }
 
+size_t Process::waitForCount(const std::string& needle, size_t count, std::chrono::milliseconds timeout) {
+    return waitForCountIn(mOut, needle, count, timeout);
+}
+
+size_t Process::waitForErrorCount(const std::string& needle, size_t count, std::chrono::milliseconds timeout) {
+    return waitForCountIn(mErr, needle, count, timeout);
+}
+
+size_t Process::waitForCountIn(const std::string& text, const std::string& needle, size_t count,
+                               std::chrono::milliseconds timeout) {
+    std::unique_lock<std::mutex> lock(mMutex);
+    mCond.wait_for(lock, timeout, [&] { return countOccurrences(text, needle) >= count || mEof; });
+    return countOccurrences(text, needle);
+}
+
 bool Process::reap(bool block) {
     if (mExited) return true;
     int status = 0;

@@ -123,8 +123,7 @@ TEST_F(GingaClientTest, RebootReplaysConnectLoadCountryPropertiesInitializeAndSt
 TEST_F(GingaClientTest, PropertyCacheHoldsSixtyFourRowsAndRefusesLongNames) {
     for (int i = 0; i < 65; ++i) ASSERT_TRUE(cmd("addprop p" + std::to_string(i) + " v", "addprop -> 0"));
     // The service's log lines of those calls may still be on their way through its pipe.
-    ASSERT_TRUE(
-        waitFor([&] { return countOccurrences(sys.service().output(), "ADD_PROPERTY Excute Completed") == 65; }, 10s));
+    ASSERT_EQ(sys.service().waitForCount("ADD_PROPERTY Excute Completed", 65, 10s), 65u);
     size_t from = sys.service().mark();
     ASSERT_TRUE(cmd("addprop " + std::string(129, 'n') + " v", "addprop -> -1"));
     EXPECT_TRUE(client->waitForOutput("len error", 5s));

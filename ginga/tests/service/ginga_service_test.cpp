@@ -69,8 +69,7 @@ TEST(GingaNotifications, WithoutClientTheEngineGetsMinus11AndZero) {
         "\033[30;41m[ERR_MID_DTV][QLX_GINGA_IPC_GingaServer]\033[0m[ginga_resume_main_tv_nfy_fct(): ", 5s));
     // The service logs before it answers the engine, but its log reaches us through a pipe
     // on a reader thread of our own: the later lines may not have been read yet.
-    EXPECT_TRUE(waitFor([&] { return countOccurrences(sys.service().output(), "Impossible come here!") >= 3; }, 5s))
-        << sys.service().output();
+    EXPECT_GE(sys.service().waitForCount("Impossible come here!", 3, 5s), 3u) << sys.service().output();
     EXPECT_TRUE(sys.service().running());
 }
 

@@ -65,10 +65,9 @@ TEST_F(ConsoleTest, CreateAndDestroyFourTimesLeavesCreateUsable) {
     auto c = console();
     for (int i = 0; i < 4; ++i) c->write("c\nd\n");
     c->write("c\n");
-    ASSERT_TRUE(waitFor([&] { return countOccurrences(c->output(), "TTS API create tts session") == 5; }, 5s))
-        << c->output();
+    ASSERT_EQ(c->waitForCount("TTS API create tts session", 5, 5s), 5u) << c->output();
     EXPECT_TRUE(c->waitForOutput("[*0] on", 5s));
-    EXPECT_TRUE(waitFor([&] { return countOccurrences(service->output(), "close slot") == 4; }, 5s));
+    EXPECT_EQ(service->waitForCount("close slot", 4, 5s), 4u) << service->output();
 }
 
 TEST_F(ConsoleTest, FileModeSendsChunksOfTheMaximumSizeAndWaitsForTheLastSaid) {
@@ -93,8 +92,7 @@ TEST_F(ConsoleTest, FileModeSendsChunksOfTheMaximumSizeAndWaitsForTheLastSaid) {
 
 TEST_F(ConsoleTest, StressLoopWithoutTextCyclesCreateEnableDisableDestroy) {
     auto c = console({"stress"});
-    ASSERT_TRUE(waitFor([&] { return countOccurrences(service->output(), "close slot") >= 2; }, 10s))
-        << service->output();
+    ASSERT_GE(service->waitForCount("close slot", 2, 10s), 2u) << service->output();
     c->signal(SIGKILL);
     std::string out = service->output();
     EXPECT_NE(out.find("open slot 0"), std::string::npos);

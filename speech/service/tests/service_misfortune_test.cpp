@@ -87,7 +87,7 @@ TEST_F(MisfortuneTest, ThreeKilledClientsFreeTheirSlotsAndDropTheirSpeech) {
         ASSERT_TRUE(c->waitExit(5s));
     }
     // Noticed without anybody asking: their process ended.
-    EXPECT_TRUE(waitFor([&] { return countOccurrences(service.output(), "is gone") == 3; }, 10s)) << service.output();
+    EXPECT_EQ(service.process().waitForCount("is gone", 3, 10s), 3u) << service.output();
     auto newcomer = openClient("newcomer");
     EXPECT_TRUE(speaks(*newcomer, 7));
 }
@@ -175,9 +175,7 @@ TEST_F(MisfortuneTest, ADepartedClientsSilenceEndsAndSilencesAreBounded) {
         }
         EXPECT_TRUE(speaks(*other, ++mid)) << (killed ? "killed" : "closed") << service.output();
     }
-    // The log comes through a pipe read on a thread of our own: wait for it, then count.
-    EXPECT_TRUE(waitFor([&] { return countOccurrences(service.output(), "cut to 60000 ms") >= 2; }, 10s));
-    EXPECT_EQ(countOccurrences(service.output(), "cut to 60000 ms"), 2u) << service.output();
+    EXPECT_EQ(service.process().waitForCount("cut to 60000 ms", 2, 10s), 2u) << service.output();
 }
 
 TEST_F(MisfortuneTest, CommandsReturnTheServicesAnswerAndAFullQueueIsRefused) {

@@ -120,8 +120,7 @@ TEST_F(DiagListener, ListenerHearsOtherProcessesAndOtherNotifications) {
     // Without the entry the second program does not listen.
     EXPECT_EQ(other->output().find(kCallback), std::string::npos) << other->output();
 
-    ASSERT_TRUE(waitFor([&] { return countOccurrences(listener->output(), "msg == 9999]") == 6; }, 10s))
-        << listener->output();
+    ASSERT_EQ(listener->waitForCount("msg == 9999]", 6, 10s), 6u) << listener->output();
     size_t mark = listener->mark();
     RunResult r = msgctl({"notify", "42", "7", "8"});
     ASSERT_EQ(r.exitCode, 0) << r.err;
@@ -135,8 +134,7 @@ TEST_F(DiagListener, RunsOnWithoutMessageService) {
     ASSERT_TRUE(listener->waitForOutput(kMainEnd, 15s)) << listener->errorOutput();
     EXPECT_NE(listener->output().find("--------resist_error_process_thread end----------"), std::string::npos);
     // Standard error has its own pipe: wait for all of it.
-    EXPECT_TRUE(waitFor([&] { return countOccurrences(listener->errorOutput(), "tos_log_set_errcode(") == 3; }, 10s))
-        << listener->errorOutput();
+    EXPECT_EQ(listener->waitForErrorCount("tos_log_set_errcode(", 3, 10s), 3u) << listener->errorOutput();
     EXPECT_NE(listener->errorOutput().find("sbinder_start: message service not reachable"), std::string::npos)
         << listener->errorOutput();
     EXPECT_TRUE(listener->running());

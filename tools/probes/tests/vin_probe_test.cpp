@@ -36,7 +36,7 @@ protected:
         mProbe = std::make_unique<Process>(std::vector<std::string>{binPath("vin_probe")}, options);
         ASSERT_TRUE(mProbe->started());
         // Switching to DTV makes the board report the signal it locked onto.
-        ASSERT_TRUE(waitFor([&] { return countOccurrences(mProbe->output(), kBanner) == 2; }, 10s)) << mProbe->output();
+        ASSERT_EQ(mProbe->waitForCount(kBanner, 2, 10s), 2u) << mProbe->output();
         ASSERT_TRUE(mProbe->waitForOutput(kHandled, 10s)) << mProbe->output();
     }
 
